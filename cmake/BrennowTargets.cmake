@@ -1,0 +1,34 @@
+# Settings every target of ours shares: strict warnings on every toolchain, Unicode Win32, lean binaries.
+
+set(BRENNOW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused -Werror)
+
+function(brennow_target_defaults target)
+    target_compile_options(${target} PRIVATE ${BRENNOW_WARNINGS})
+    if(WIN32)
+        target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                                                     _WIN32_WINNT=0x0601)
+        target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+        target_link_options(${target} PRIVATE -Wl,--gc-sections $<$<CONFIG:Release,MinSizeRel>:-s>)
+    endif()
+    if(BRENNOW_SANITIZE)
+        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+                                                 -fno-omit-frame-pointer)
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+endfunction()
+
+# A GoogleTest executable of ours, registered with CTest: natively each test case on its own; on
+# Windows as one process under the run's Wine session (each Wine process start costs time).
+function(brennow_add_gtest target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    brennow_target_defaults(${target})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
+    if(NOT WIN32)
+        include(GoogleTest)
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30)
+    elseif(BRENNOW_CAN_RUN_WINDOWS)
+        add_test(NAME ${target} COMMAND ${target})
+        set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine_session LABELS wine)
+    endif()
+endfunction()

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "value_formatting.h"
+
+// The fifteen facts, in display order (top to bottom of the window).
+enum class TFactRow : std::uint8_t {
+    OperatingSystem,
+    SystemType,
+    TotalPhysicalMemory,
+    ProductId,
+    ProductKey,
+    Build,
+    VersionNumber,
+    ProcessorType,
+    InstallationDate,
+    WindowsFolder,
+    RegisteredOrganization,
+    RegisteredOwner,
+    BootMode,
+    BrowserVersion,
+    ComputerName,
+};
+
+inline constexpr std::size_t kFactRowCount = 15;
+
+// The caption the window shows beside the row's value.
+std::u16string_view FactRowCaption(TFactRow row);
+
+// One text per row, all empty at first. Rows are filled in place so that a sequence that stops early
+// leaves the rows it already wrote.
+class TFactSheet {
+public:
+    const std::u16string& Get(TFactRow row) const { return values_[Index(row)]; }
+    void Set(TFactRow row, std::u16string value) { values_[Index(row)] = std::move(value); }
+
+private:
+    static std::size_t Index(TFactRow row) { return static_cast<std::size_t>(row); }
+
+    std::array<std::u16string, kFactRowCount> values_;
+};
+
+// A registry root key, passed through as the HKEY's value so that this layer needs no Windows header.
+using TRegistryRoot = std::uintptr_t;
+// HKEY_LOCAL_MACHINE's documented value; every read of the sequence uses this root.
+inline constexpr TRegistryRoot kLocalMachine = 0x80000002u;
+
+struct TMemoryProbe {
+    bool ok = false;
+    std::uint64_t bytes = 0;
+};
+
+// What the sequence needs from the platform. Registry reads raise ERegistryException on bad data; an
+// absent key or value is never an error (empty text, 0, no bytes).
+class TFactSource {
+public:
+    virtual ~TFactSource() = default;
+
+    virtual std::u16string ReadRegString(TRegistryRoot root, std::u16string_view keyPath,
+                                         std::u16string_view valueName) = 0;
+    virtual std::int32_t ReadRegInteger(TRegistryRoot root, std::u16string_view keyPath,
+                                        std::u16string_view valueName) = 0;
+    virtual std::vector<std::uint8_t> ReadDigitalProductId() = 0;
+    virtual TMemoryProbe GetTotalPhysicalMemory() = 0;
+    virtual int GetCleanBootMode() = 0;
+    virtual std::u16string GetPcName() = 0;
+};
+
+inline constexpr std::u16string_view kCurrentVersionKey = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+inline constexpr std::u16string_view kInternetExplorerKey = u"Software\\Microsoft\\Internet Explorer";
+inline constexpr std::u16string_view kInternetExplorer32Key = u"Software\\Wow6432Node\\Microsoft\\Internet Explorer";
+
+// Reads every fact through `source` in the fixed order, writing each row as soon as it is complete.
+// Catches nothing: an error from the source ends the run and reaches the caller; rows written stay.
+void CollectFacts(TFactSource& source, TFactSheet& sheet, const TDateLocale& locale);
