@@ -1,32 +1,18 @@
 #include <windows.h>
 
-namespace {
-
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-}  // namespace
+#include "Unit1.h"
+#include "toolkit.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = L"TForm1";
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, L"TForm1", L"Brennow v1.0", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 557, 614, nullptr, nullptr, instance, nullptr);
-    ShowWindow(window, showCommand);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    try {
+        Application().Initialize();
+        // The main window is an unowned app window (TForm1), so the taskbar button is its own.
+        Application().SetTitle(L"Brennow");
+        TForm1 form1(instance);
+        form1.Show(showCommand);
+        return Application().Run(form1.Handle());
+    } catch (...) {
+        Application().ShowException(nullptr);
+        return 1;
     }
-    return 0;
 }

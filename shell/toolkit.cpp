@@ -1,0 +1,292 @@
+#include "toolkit.h"
+
+#include <commctrl.h>
+
+#include <exception>
+#include <string>
+
+#include "registry_error.h"
+
+namespace {
+
+const wchar_t* Wide(std::u16string_view text) {
+    return reinterpret_cast<const wchar_t*>(text.data());
+}
+
+std::u16string FromUtf8(const char* text) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (length <= 1) {
+        return {};
+    }
+    std::u16string result(static_cast<std::size_t>(length - 1), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, reinterpret_cast<wchar_t*>(result.data()), length);
+    return result;
+}
+
+std::u16string CurrentExceptionMessage() {
+    try {
+        throw;
+    } catch (const ERegistryException& error) {
+        return error.Message();
+    } catch (const EWin32Error& error) {
+        return error.Message();
+    } catch (const std::exception& error) {
+        return FromUtf8(error.what());
+    } catch (...) {
+        return u"Unexpected error";
+    }
+}
+
+// Value cells keep their selection when tabbed into: without DLGC_HASSETSEL dialog navigation selects nothing.
+LRESULT CALLBACK NoSelectOnEntryProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_USERDATA));
+    LRESULT result = CallWindowProcW(original, edit, message, wParam, lParam);
+    if (message == WM_GETDLGCODE) {
+        result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
+    }
+    return result;
+}
+
+}  // namespace
+
+void TApplication::Initialize() {
+    // Loads the common controls the manifest asks for; systems before Vista need this call to use them.
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+}
+
+int TApplication::Run(HWND mainWindow) {
+    MSG message{};
+    for (;;) {
+        BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            break;
+        }
+        if (!IsDialogMessageW(mainWindow, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
+
+void TApplication::ShowException(HWND owner) const noexcept {
+    try {
+        ShowErrorMessage(owner, CurrentExceptionMessage());
+    } catch (...) {
+        MessageBoxW(nullptr, L"Unexpected error.", title_.c_str(), MB_ICONERROR | MB_OK);
+    }
+}
+
+void TApplication::ShowErrorMessage(HWND owner, std::u16string_view message) const {
+    // A hidden owner would hide the box from the taskbar; before the window is shown the box stands alone.
+    HWND visibleOwner = owner != nullptr && IsWindowVisible(owner) ? owner : nullptr;
+    MessageBoxW(visibleOwner, Wide(ErrorBoxText(message)), title_.c_str(), MB_ICONERROR | MB_OK);
+}
+
+TApplication& Application() {
+    static TApplication application;
+    return application;
+}
+
+std::u16string ErrorBoxText(std::u16string_view message) {
+    std::u16string text(message);
+    if (!text.empty() && text.back() > u'.') {
+        text += u'.';
+    }
+    return text;
+}
+
+void TWindowBase::DestroyHandle() {
+    if (handle_ != nullptr) {
+        HWND window = handle_;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        handle_ = nullptr;
+        DestroyWindow(window);
+    }
+}
+
+LRESULT CALLBACK GuardedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<TWindowBase*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+        self = static_cast<TWindowBase*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->handle_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (self == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    LRESULT result = 0;
+    try {
+        result = self->HandleMessage(message, wParam, lParam);
+    } catch (...) {
+        Application().ShowException(GetAncestor(window, GA_ROOT));
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->handle_ = nullptr;
+    }
+    return result;
+}
+
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* className, HICON icon, HICON smallIcon) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = GuardedWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = icon;
+    windowClass.hIconSm = smallIcon;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = className;
+    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        ThrowLastError(L"RegisterClassExW");
+    }
+}
+
+std::u16string Win32ErrorMessage(const wchar_t* call, DWORD error) {
+    std::wstring text = std::wstring(call) + L" failed";
+    wchar_t* system = nullptr;
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&system), 0, nullptr);
+    if (length > 0) {
+        std::wstring reason(system, length);
+        while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L'.')) {
+            reason.pop_back();
+        }
+        text += L": " + reason;
+    }
+    LocalFree(system);
+    return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+}
+
+void ThrowLastError(const wchar_t* call) {
+    DWORD error = GetLastError();
+    throw EWin32Error(Win32ErrorMessage(call, error));
+}
+
+int ScreenDpi() {
+    TWindowDC screen(nullptr);
+    return GetDeviceCaps(screen.get(), LOGPIXELSY);
+}
+
+TFont CreateDesignFont(const TFontSpec& spec, int dpi) {
+    LOGFONTW logFont{};
+    logFont.lfHeight = -MulDiv(spec.designHeight, dpi, 96);
+    logFont.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+    logFont.lfUnderline = spec.underline ? TRUE : FALSE;
+    logFont.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(logFont.lfFaceName, kFontFace, LF_FACESIZE);
+    TFont font(CreateFontIndirectW(&logFont));
+    if (!font) {
+        ThrowLastError(L"CreateFontIndirectW");
+    }
+    return font;
+}
+
+SIZE TextExtent(HFONT font, std::wstring_view text) {
+    TWindowDC screen(nullptr);
+    TSelectedObject selected(screen.get(), font);
+    SIZE size{};
+    GetTextExtentPoint32W(screen.get(), text.data(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+int ZeroHeight(HFONT font) {
+    return TextExtent(font, L"0").cy;
+}
+
+bool SystemLocaleIsRightToLeft() {
+    DWORD layout = 0;
+    // LOCALE_IREADINGLAYOUT is unknown before Vista: the call fails there and the layout stays left to right.
+    GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IREADINGLAYOUT | LOCALE_RETURN_NUMBER,
+                   reinterpret_cast<LPWSTR>(&layout), sizeof(layout) / sizeof(wchar_t));
+    return layout == 1;
+}
+
+HWND CreateChildControl(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, const RECT& bounds,
+                        HWND parent, int id, HFONT font) {
+    HWND control = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, bounds.left, bounds.top,
+                                   bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
+    if (control == nullptr) {
+        ThrowLastError(L"CreateWindowExW");
+    }
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+}
+
+HWND CreateLabel(HWND parent, int id, const wchar_t* text, POINT at, HFONT font, bool reportsClicks) {
+    SIZE size = TextExtent(font, text);
+    RECT bounds{at.x, at.y, at.x + size.cx, at.y + size.cy};
+    DWORD style = SS_LEFTNOWORDWRAP | SS_NOPREFIX | (reportsClicks ? SS_NOTIFY : 0);
+    return CreateChildControl(L"STATIC", text, style, 0, bounds, parent, id, font);
+}
+
+HWND CreatePushButton(HWND parent, int id, const wchar_t* text, const RECT& bounds, HFONT font) {
+    return CreateChildControl(L"BUTTON", text, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, bounds, parent, id, font);
+}
+
+HWND CreateReadOnlyEdit(HWND parent, int id, const RECT& bounds, HFONT font, const TEditLook& look) {
+    DWORD style = WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY | (look.alignRight ? ES_RIGHT : ES_LEFT);
+    DWORD exStyle = WS_EX_CLIENTEDGE | (look.rightToLeftReading ? WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR : 0);
+    HWND edit = CreateChildControl(L"EDIT", L"", style, exStyle, bounds, parent, id, font);
+    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+    if (!look.selectAllOnEntry) {
+        LONG_PTR original = SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NoSelectOnEntryProc));
+        SetWindowLongPtrW(edit, GWLP_USERDATA, original);
+    }
+    return edit;
+}
+
+void SetControlText(HWND control, std::u16string_view text) {
+    std::u16string terminated(text);
+    SetWindowTextW(control, Wide(terminated));
+}
+
+void TPanel::Create(HINSTANCE instance, HWND parent, int id, const RECT& bounds, HBRUSH background) {
+    background_ = background;
+    RegisterWindowClass(instance, kClassName, nullptr, nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, bounds.left,
+                        bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, static_cast<TWindowBase*>(this));
+    if (window == nullptr) {
+        ThrowLastError(L"CreateWindowExW");
+    }
+}
+
+LRESULT TPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND: {
+            RECT client;
+            GetClientRect(Handle(), &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, background_);
+            return 1;
+        }
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(Handle(), &paint);
+            Paint(dc);
+            EndPaint(Handle(), &paint);
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            Paint(reinterpret_cast<HDC>(wParam));
+            return 0;
+        case WM_COMMAND:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+            return SendMessageW(GetParent(Handle()), message, wParam, lParam);
+        default:
+            return DefaultHandler(message, wParam, lParam);
+    }
+}
+
+void TPanel::Paint(HDC dc) const {
+    RECT client;
+    GetClientRect(Handle(), &client);
+    // Highlight above and left, shadow below and right: the raised one-pixel bevel.
+    DrawEdge(dc, &client, BDR_RAISEDINNER, BF_RECT);
+}
