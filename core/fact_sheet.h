@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "value_formatting.h"
@@ -36,11 +37,11 @@ std::u16string_view FactRowCaption(TFactRow row);
 // One text per row, all empty at first. Rows are filled in place so that a sequence that stops early
 // leaves the rows it already wrote.
 class TFactSheet {
-public:
+  public:
     const std::u16string& Get(TFactRow row) const { return values_[Index(row)]; }
     void Set(TFactRow row, std::u16string value) { values_[Index(row)] = std::move(value); }
 
-private:
+  private:
     static std::size_t Index(TFactRow row) { return static_cast<std::size_t>(row); }
 
     std::array<std::u16string, kFactRowCount> values_;
@@ -59,7 +60,7 @@ struct TMemoryProbe {
 // What the sequence needs from the platform. Registry reads raise ERegistryException on bad data; an
 // absent key or value is never an error (empty text, 0, no bytes).
 class TFactSource {
-public:
+  public:
     virtual ~TFactSource() = default;
 
     virtual std::u16string ReadRegString(TRegistryRoot root, std::u16string_view keyPath,

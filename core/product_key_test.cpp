@@ -1,0 +1,149 @@
+#include "product_key.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kFirstKeyByte = 52;
+constexpr std::size_t kKeyByteCount = 15;
+constexpr std::size_t kMinimumSize = kFirstKeyByte + kKeyByteCount;
+
+// A whole value of `size` bytes filled with `filler`, the fifteen key bytes set to `keyBytes`.
+std::vector<std::uint8_t> ValueWithKey(const std::array<std::uint8_t, kKeyByteCount>& keyBytes,
+                                       std::size_t size = kMinimumSize, std::uint8_t filler = 0xbd) {
+    std::vector<std::uint8_t> value(size, filler);
+    for (std::size_t i = 0; i < kKeyByteCount; ++i) {
+        value[kFirstKeyByte + i] = keyBytes[i];
+    }
+    return value;
+}
+
+// A second way to the same key: the number held as four 32-bit limbs, divided with 64-bit arithmetic,
+// and the hyphens put in after the 25 digits are known.
+std::u16string ReferenceKey(const std::vector<std::uint8_t>& value) {
+    std::array<std::uint32_t, 4> limbs{};
+    for (std::size_t i = 0; i < kKeyByteCount; ++i) {
+        limbs[i / 4] |= std::uint32_t{value[kFirstKeyByte + i]} << (8 * (i % 4));
+    }
+    std::u16string digits(25, u'?');
+    for (std::size_t d = 25; d-- > 0;) {
+        std::uint64_t remainder = 0;
+        for (std::size_t l = limbs.size(); l-- > 0;) {
+            const std::uint64_t current = (remainder << 32) | limbs[l];
+            limbs[l] = static_cast<std::uint32_t>(current / 24);
+            remainder = current % 24;
+        }
+        digits[d] = kProductKeyAlphabet[remainder];
+    }
+    std::u16string key;
+    for (std::size_t group = 0; group < 5; ++group) {
+        if (group != 0) {
+            key += u'-';
+        }
+        key += digits.substr(group * 5, 5);
+    }
+    return key;
+}
+
+std::vector<std::uint8_t> RandomBytes(std::mt19937& random, std::size_t size) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::uint8_t> bytes(size);
+    for (std::uint8_t& b : bytes) {
+        b = static_cast<std::uint8_t>(byte(random));
+    }
+    return bytes;
+}
+
+TEST(DecodeProductKeyTest, KnownKeys) {
+    // Expected keys computed with Python's integers, outside this code:
+    //   n = int.from_bytes(bytes(keyBytes), "little"); 25 times: n, r = divmod(n, 24), take
+    //   "BCDFGHJKMPQRTVWXY2346789"[r]; reverse the digits and join groups of five with "-".
+    struct Case {
+        const char* name;
+        std::array<std::uint8_t, kKeyByteCount> keyBytes;
+        std::u16string_view expected;
+    };
+    const Case cases[] = {
+        {"all zero", {}, u"BBBBB-BBBBB-BBBBB-BBBBB-BBBBB"},
+        {"one", {1}, u"BBBBB-BBBBB-BBBBB-BBBBB-BBBBC"},
+        {"last digit value", {23}, u"BBBBB-BBBBB-BBBBB-BBBBB-BBBB9"},
+        {"first carry", {24}, u"BBBBB-BBBBB-BBBBB-BBBBB-BBBCB"},
+        {"counting bytes", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, u"QWXBG-9RBY2-MCG7P-KT6GW-XP4VP"},
+        {"top bit of byte 66 takes part",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80},
+         u"3KQW2-FMRY9-TVVGD-HW9W8-9TFVM"},
+        {"all ones: digits above the 25th dropped",
+         {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+         u"TW7HQ-JY9P9-CFDMG-RH9H7-9BKDX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> value = ValueWithKey(c.keyBytes);
+        EXPECT_EQ(DecodeProductKey(value), c.expected);
+        EXPECT_EQ(ReferenceKey(value), c.expected);
+    }
+}
+
+TEST(DecodeProductKeyTest, RandomBytesGiveWellFormedKeysAndLeaveTheInputAlone) {
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<std::uint8_t> value =
+            RandomBytes(random, kMinimumSize + static_cast<std::size_t>(round % 90));
+        const std::vector<std::uint8_t> before = value;
+
+        const std::u16string key = DecodeProductKey(value);
+
+        ASSERT_EQ(key.size(), 29u) << "key: " << testing::PrintToString(key);
+        for (std::size_t p = 0; p < key.size(); ++p) {
+            const bool separator = p == 5 || p == 11 || p == 17 || p == 23;
+            if (separator) {
+                EXPECT_EQ(key[p], u'-') << "position " << p;
+            } else {
+                EXPECT_NE(kProductKeyAlphabet.find(key[p]), std::u16string_view::npos) << "position " << p;
+            }
+        }
+        EXPECT_EQ(key, ReferenceKey(value));
+        EXPECT_EQ(value, before);
+        EXPECT_EQ(DecodeProductKey(value), key);
+    }
+}
+
+TEST(DecodeProductKeyTest, BytesOutsideTheKeyHaveNoInfluence) {
+    std::mt19937 random(7);
+    const std::array<std::uint8_t, kKeyByteCount> keyBytes = {0x3e, 0x91, 0x07, 0xc4, 0x5a, 0xff, 0x00, 0x12,
+                                                              0x80, 0x6d, 0xb3, 0x29, 0xe8, 0x44, 0x9c};
+    const std::u16string expected = DecodeProductKey(ValueWithKey(keyBytes, kMinimumSize, 0x00));
+    ASSERT_EQ(expected.size(), 29u);
+
+    const std::uint8_t fillers[] = {0x00, 0xff, 0xbd};
+    for (const std::uint8_t filler : fillers) {
+        SCOPED_TRACE(static_cast<int>(filler));
+        EXPECT_EQ(DecodeProductKey(ValueWithKey(keyBytes, 164, filler)), expected);
+    }
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::uint8_t> value = RandomBytes(random, 164);
+        std::copy(keyBytes.begin(), keyBytes.end(), value.begin() + kFirstKeyByte);
+        EXPECT_EQ(DecodeProductKey(value), expected);
+    }
+}
+
+TEST(DecodeProductKeyTest, TooFewBytesGiveTheEmptyText) {
+    const std::size_t sizes[] = {0, 1, kFirstKeyByte, kMinimumSize - 1};
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::vector<std::uint8_t> value(size, 0x5a);
+        EXPECT_EQ(DecodeProductKey(value), u"");
+    }
+    EXPECT_EQ(DecodeProductKey(std::vector<std::uint8_t>(kMinimumSize, 0)).size(), 29u);
+}
+
+}  // namespace
