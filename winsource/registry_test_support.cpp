@@ -1,0 +1,159 @@
+#include "registry_test_support.h"
+
+#include <winternl.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::u16string_view kTestParent = u"Software\\Brennow\\Test";
+constexpr std::u16string_view kBrennowKey = u"Software\\Brennow";
+
+std::u16string CurrentTestName() {
+    const char* name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return std::u16string(name, name + std::strlen(name));
+}
+
+// The system's handle table, counted for this process.
+DWORD HandlesInSystemTable() {
+    std::vector<BYTE> buffer(1 << 20);
+    ULONG needed = 0;
+    NTSTATUS status = 0;
+    while ((status = NtQuerySystemInformation(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                                              &needed)) ==
+           static_cast<NTSTATUS>(0xC0000004L)) {  // STATUS_INFO_LENGTH_MISMATCH
+        buffer.resize(buffer.size() * 2);
+    }
+    if (status != 0) {
+        return 0;
+    }
+    const auto* info = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(buffer.data());
+    const SYSTEM_HANDLE_ENTRY* entries = info->Handle;
+    DWORD count = 0;
+    for (ULONG i = 0; i < info->Count; ++i) {
+        if (entries[i].OwnerPid == GetCurrentProcessId()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The shared parents go only once nothing else is left in them.
+void DeleteIfEmpty(HKEY root, std::u16string_view keyPath, REGSAM view) {
+    const std::u16string path(keyPath);
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, Wide(path), 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) {
+        return;
+    }
+    const TRegKey key(opened);
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) == ERROR_SUCCESS &&
+        subkeys == 0 && values == 0) {
+        RegDeleteKeyExW(root, Wide(path), view, 0);
+    }
+}
+
+}  // namespace
+
+TScratchKey::TScratchKey(HKEY root, REGSAM view)
+    : root_(root), view_(view), name_(CurrentTestName()), path_(std::u16string(kTestParent) + u"\\" + name_) {
+    Remove();
+    HKEY key = nullptr;
+    status_ = RegCreateKeyExW(root_, Wide(path_), 0, nullptr, 0, KEY_ALL_ACCESS | view_, nullptr, &key, nullptr);
+    key_.reset(key);
+}
+
+TScratchKey::~TScratchKey() {
+    key_.reset();
+    Remove();
+}
+
+void TScratchKey::Set(std::u16string_view valueName, DWORD type, const std::vector<BYTE>& data) const {
+    const std::u16string name(valueName);
+    const LSTATUS status = RegSetValueExW(key_.get(), Wide(name), 0, type, data.empty() ? nullptr : data.data(),
+                                          static_cast<DWORD>(data.size()));
+    ASSERT_EQ(status, ERROR_SUCCESS) << "storing " << Utf8(valueName) << " under " << Utf8(path_);
+}
+
+void TScratchKey::Remove() const {
+    HKEY parent = nullptr;
+    if (RegOpenKeyExW(root_, Wide(std::u16string(kTestParent)), 0, KEY_ALL_ACCESS | view_, &parent) != ERROR_SUCCESS) {
+        return;
+    }
+    const TRegKey parentKey(parent);
+    RegDeleteTreeW(parentKey.get(), Wide(name_));
+    for (const std::u16string_view path : {kTestParent, kBrennowKey}) {
+        DeleteIfEmpty(root_, path, view_);
+    }
+}
+
+TValueRestorer::TValueRestorer(HKEY root, std::u16string_view keyPath, std::u16string_view valueName)
+    : valueName_(valueName) {
+    HKEY key = nullptr;
+    status_ = RegOpenKeyExW(root, Wide(std::u16string(keyPath)), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+    key_.reset(key);
+    if (status_ != ERROR_SUCCESS) {
+        return;
+    }
+    DWORD size = 0;
+    existed_ = RegQueryValueExW(key, Wide(valueName_), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS;
+    if (existed_) {
+        data_.resize(size);
+        RegQueryValueExW(key, Wide(valueName_), nullptr, &type_, data_.data(), &size);
+        data_.resize(size);
+    }
+}
+
+TValueRestorer::~TValueRestorer() {
+    if (!key_) {
+        return;
+    }
+    if (existed_) {
+        RegSetValueExW(key_.get(), Wide(valueName_), 0, type_, data_.empty() ? nullptr : data_.data(),
+                       static_cast<DWORD>(data_.size()));
+    } else {
+        RegDeleteValueW(key_.get(), Wide(valueName_));
+    }
+}
+
+const wchar_t* Wide(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+std::u16string FromWide(const wchar_t* text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text));
+}
+
+std::string Utf8(std::u16string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int units = static_cast<int>(text.size());
+    std::string result(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide, units, nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, units, result.data(), static_cast<int>(result.size()), nullptr, nullptr);
+    return result;
+}
+
+std::vector<BYTE> Utf16Bytes(std::u16string_view text) {
+    const auto* first = reinterpret_cast<const BYTE*>(text.data());
+    return std::vector<BYTE>(first, first + text.size() * sizeof(char16_t));
+}
+
+std::vector<BYTE> DwordBytes(std::uint32_t value) {
+    std::vector<BYTE> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
+DWORD OpenHandleCount() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    // Wine 8 answers 0 (with success) however many handles are open; its system handle table is right.
+    return count != 0 ? count : HandlesInSystemTable();
+}

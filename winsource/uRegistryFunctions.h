@@ -1,0 +1,41 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "registry_key.h"
+
+// The messages of ERegistryException; %s stands for the value name.
+inline constexpr std::u16string_view kInvalidDataTypeText = u"Invalid data type for '%s'";
+inline constexpr std::u16string_view kFailedToGetDataText = u"Failed to get data for '%s'";
+
+// The access masks a key is opened with, in the order they are tried: read-only, each narrower than the
+// one before, so that a key whose rights allow less than KEY_READ can still be queried.
+inline constexpr REGSAM kReadAccessMasks[] = {
+    KEY_READ,
+    STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS,
+    KEY_QUERY_VALUE,
+};
+
+// Opens `keyPath` under `root` with the first mask above that succeeds, each with `view` added: 0 for the
+// process's default registry view, or KEY_WOW64_32KEY / KEY_WOW64_64KEY. One leading backslash is
+// dropped. An empty key when no mask opens it: an absent key is not an error.
+TRegKey OpenKeyReadOnly(HKEY root, std::u16string_view keyPath, REGSAM view = 0);
+
+// A REG_SZ or REG_EXPAND_SZ value (unexpanded) up to its first NUL. Empty when the key or value is absent
+// or the value holds no data, whatever its type. Raises ERegistryException for any other type or when
+// the data cannot be fetched. Default registry view.
+std::u16string ReadRegString(HKEY root, std::u16string_view keyPath, std::u16string_view valueName);
+
+// A REG_DWORD value taken as signed; 0 when the key or value is absent. Raises ERegistryException when
+// the data does not fit 4 bytes (checked first) or its type is not REG_DWORD. Default registry view.
+std::int32_t ReadRegInteger(HKEY root, std::u16string_view keyPath, std::u16string_view valueName);
+
+// The bytes of a REG_BINARY value in the given view; empty when the key or value is absent, not binary
+// or empty. Raises ERegistryException only when the value changes while it is being read.
+std::vector<std::uint8_t> ReadRegBinary(HKEY root, std::u16string_view keyPath, std::u16string_view valueName,
+                                        REGSAM view);

@@ -1,0 +1,99 @@
+#include "windows_fact_source.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstddef>
+
+#include "uRegistryFunctions.h"
+
+namespace {
+
+// TRegistryRoot keeps a predefined root in its 32-bit form (kLocalMachine); a 64-bit process knows the
+// same roots sign-extended. Handles of a 64-bit process keep only 32 significant bits, so narrowing and
+// sign-extending leaves an opened key's handle as it is.
+HKEY RootKey(TRegistryRoot root) {
+    return reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(root)));
+}
+
+static_assert(sizeof(MEMORYSTATUSEX) == 64);
+
+// Sunday first, as TDateLocale holds them; the locale numbers its day names from Monday.
+constexpr std::array<LCTYPE, 7> kWeekdayNameTypes = {
+    LOCALE_SDAYNAME7, LOCALE_SDAYNAME1, LOCALE_SDAYNAME2, LOCALE_SDAYNAME3,
+    LOCALE_SDAYNAME4, LOCALE_SDAYNAME5, LOCALE_SDAYNAME6,
+};
+constexpr std::array<LCTYPE, 12> kMonthNameTypes = {
+    LOCALE_SMONTHNAME1, LOCALE_SMONTHNAME2,  LOCALE_SMONTHNAME3,  LOCALE_SMONTHNAME4,
+    LOCALE_SMONTHNAME5, LOCALE_SMONTHNAME6,  LOCALE_SMONTHNAME7,  LOCALE_SMONTHNAME8,
+    LOCALE_SMONTHNAME9, LOCALE_SMONTHNAME10, LOCALE_SMONTHNAME11, LOCALE_SMONTHNAME12,
+};
+
+// The user's setting, or `fallback` when the locale cannot supply it.
+std::u16string UserLocaleText(LCTYPE type, std::u16string_view fallback) {
+    const int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, type, nullptr, 0);
+    if (length > 1) {
+        std::wstring buffer(static_cast<std::size_t>(length), L'\0');
+        const int written = GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer.data(), length);
+        if (written > 1) {
+            return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()),
+                                  static_cast<std::size_t>(written - 1));
+        }
+    }
+    return std::u16string(fallback);
+}
+
+}  // namespace
+
+std::u16string TWindowsFactSource::ReadRegString(TRegistryRoot root, std::u16string_view keyPath,
+                                                 std::u16string_view valueName) {
+    return ::ReadRegString(RootKey(root), keyPath, valueName);
+}
+
+std::int32_t TWindowsFactSource::ReadRegInteger(TRegistryRoot root, std::u16string_view keyPath,
+                                                std::u16string_view valueName) {
+    return ::ReadRegInteger(RootKey(root), keyPath, valueName);
+}
+
+std::vector<std::uint8_t> TWindowsFactSource::ReadDigitalProductId() {
+    return ReadDigitalProductIdAt(kLocalMachine, kCurrentVersionKey);
+}
+
+std::vector<std::uint8_t> ReadDigitalProductIdAt(TRegistryRoot root, std::u16string_view keyPath) {
+    // A 32-bit process would otherwise see the 32-bit copy of the key, which need not carry the value.
+    return ReadRegBinary(RootKey(root), keyPath, u"DigitalProductId", KEY_WOW64_64KEY);
+}
+
+TMemoryProbe TWindowsFactSource::GetTotalPhysicalMemory() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) {
+        return {};
+    }
+    return {true, status.ullTotalPhys};
+}
+
+int TWindowsFactSource::GetCleanBootMode() {
+    return GetSystemMetrics(SM_CLEANBOOT);
+}
+
+std::u16string TWindowsFactSource::GetPcName() {
+    // Zero-filled, so a failed call leaves the empty text.
+    std::array<wchar_t, 261> buffer{};
+    DWORD capacity = 260;
+    GetComputerNameW(buffer.data(), &capacity);
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()));
+}
+
+TDateLocale ReadUserDateLocale() {
+    const TDateLocale& english = EnglishDateLocale();
+    TDateLocale locale;
+    for (std::size_t day = 0; day < kWeekdayNameTypes.size(); ++day) {
+        locale.weekdayNames[day] = UserLocaleText(kWeekdayNameTypes[day], english.weekdayNames[day]);
+    }
+    for (std::size_t month = 0; month < kMonthNameTypes.size(); ++month) {
+        locale.monthNames[month] = UserLocaleText(kMonthNameTypes[month], english.monthNames[month]);
+    }
+    locale.timeSeparator = TimeSeparatorFrom(UserLocaleText(LOCALE_STIME, u""));
+    return locale;
+}
