@@ -44,12 +44,12 @@ int Read(ULONGLONG deadline) {
                 WriteLine(L"Error box \"" + shown.caption + L"\": " + shown.text);
                 AnswerMessageBox(box);
                 // Wait for the box to go before looking at the window again.
-                while (IsWindow(box) && IsWindowVisible(box) && !TimedOut(deadline)) {
+                while (IsWindow(box) && IsShown(box) && !TimedOut(deadline)) {
                     Sleep(kPollMs);
                 }
                 continue;
             }
-            if (IsWindowVisible(form)) {
+            if (IsShown(form)) {
                 for (const TFactPair& pair : ReadFactPairs(form)) {
                     WriteLine(pair.caption + L": " + pair.value);
                 }

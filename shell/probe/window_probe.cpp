@@ -74,8 +74,12 @@ HWND FindForm1(DWORD processId) {
 
 HWND FindMessageBox(DWORD processId) {
     return FindTopLevel([processId](HWND window) {
-        return BelongsTo(window, processId) && IsWindowVisible(window) && ClassOf(window) == L"#32770";
+        return BelongsTo(window, processId) && IsShown(window) && ClassOf(window) == L"#32770";
     });
+}
+
+bool IsShown(HWND window) {
+    return window != nullptr && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 TErrorBoxText ReadMessageBox(HWND box) {

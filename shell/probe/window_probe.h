@@ -21,6 +21,10 @@ struct TFactPair {
 
 // The Brennow main window (visible or not) of `processId`, or of any process when it is 0.
 HWND FindForm1(DWORD processId = 0);
+// Whether the window is shown. IsWindowVisible would say no for a window on another desktop than the
+// caller's, as with a Wine virtual desktop.
+bool IsShown(HWND window);
+
 // A message box (dialog class "#32770") shown by `processId`.
 HWND FindMessageBox(DWORD processId);
 
