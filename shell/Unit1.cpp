@@ -77,7 +77,7 @@ TForm1::TForm1(HINSTANCE instance, TForm1Seams seams)
     HICON icon = LoadIconW(instance_, L"MAINICON");
     HICON smallIcon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                     GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    RegisterWindowClass(instance_, kForm1ClassName, icon, smallIcon);
+    RegisterWindowClass(instance_, kForm1ClassName, 0, icon, smallIcon);
 
     RECT frame = CentredWindowRect(scale_);
     // WM_CREATE builds the controls and runs FormCreate; the window stays hidden until Show.
@@ -188,6 +188,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             FillRect(reinterpret_cast<HDC>(wParam), &client, formBrush_.get());
             return 1;
         }
+        case WM_SIZE:
+            // Panel1 is aligned to the top: always the full client width (wider when maximised).
+            if (Panel1.Handle() != nullptr) {
+                SetWindowPos(Panel1.Handle(), nullptr, 0, 0, LOWORD(lParam), scale_(kPanel1Bounds.height),
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            return 0;
         case WM_CTLCOLORSTATIC:
             return ControlColors(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_CTLCOLORBTN:

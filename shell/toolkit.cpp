@@ -129,9 +129,10 @@ LRESULT CALLBACK GuardedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     return result;
 }
 
-void RegisterWindowClass(HINSTANCE instance, const wchar_t* className, HICON icon, HICON smallIcon) {
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT classStyle, HICON icon, HICON smallIcon) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = classStyle;
     windowClass.lpfnWndProc = GuardedWindowProc;
     windowClass.hInstance = instance;
     windowClass.hIcon = icon;
@@ -247,7 +248,8 @@ void SetControlText(HWND control, std::u16string_view text) {
 
 void TPanel::Create(HINSTANCE instance, HWND parent, int id, const RECT& bounds, HBRUSH background) {
     background_ = background;
-    RegisterWindowClass(instance, kClassName, nullptr, nullptr);
+    // Redrawn whole when its width follows the form's (the bevel runs along every edge).
+    RegisterWindowClass(instance, kClassName, CS_HREDRAW | CS_VREDRAW, nullptr, nullptr);
     HWND window =
         CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, bounds.left,
                         bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,

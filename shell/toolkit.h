@@ -62,7 +62,7 @@ class TWindowBase {
 LRESULT CALLBACK GuardedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Registers a class served by GuardedWindowProc; registering it again is harmless.
-void RegisterWindowClass(HINSTANCE instance, const wchar_t* className, HICON icon, HICON smallIcon);
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT classStyle, HICON icon, HICON smallIcon);
 
 // A failed Win32 call: its name and the system's reason, as one message for the error box.
 class EWin32Error : public std::exception {

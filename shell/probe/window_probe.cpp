@@ -17,11 +17,16 @@ struct TSearch {
 
 BOOL CALLBACK TestWindow(HWND window, LPARAM lParam) {
     auto* search = reinterpret_cast<TSearch*>(lParam);
-    if ((*search->test)(window)) {
-        search->found = window;
+    try {
+        if ((*search->test)(window)) {
+            search->found = window;
+            return FALSE;
+        }
+        return TRUE;
+    } catch (...) {
+        // Nothing may unwind through the enumeration; the search just ends empty-handed.
         return FALSE;
     }
-    return TRUE;
 }
 
 BOOL CALLBACK SearchDesktop(LPWSTR name, LPARAM lParam) {
@@ -54,15 +59,20 @@ bool BelongsTo(HWND window, DWORD processId) {
     return processId == 0 || owner == processId;
 }
 
+// The message box's text is the static control that has text (the icon is a static too). Its id differs
+// between Windows (0xFFFF) and Wine (100), so the id is no help here.
 BOOL CALLBACK FindTextStatic(HWND child, LPARAM lParam) {
-    // The icon is a static too, but without text.
-    if (ClassOf(child) == L"Static" || ClassOf(child) == L"STATIC") {
-        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON && !ReadWindowText(child).empty()) {
+    try {
+        std::wstring className = ClassOf(child);
+        if ((className == L"Static" || className == L"STATIC") &&
+            (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON && !ReadWindowText(child).empty()) {
             *reinterpret_cast<HWND*>(lParam) = child;
             return FALSE;
         }
+        return TRUE;
+    } catch (...) {
+        return FALSE;
     }
-    return TRUE;
 }
 
 }  // namespace

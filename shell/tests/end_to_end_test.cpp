@@ -226,6 +226,12 @@ TEST(EndToEndTest, TheStartupShowCommandDecidesTheFirstAppearance) {
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(IsZoomed(form) != FALSE, c.maximised);
         EXPECT_EQ(IsIconic(form) != FALSE, c.minimised);
+        if (c.maximised) {
+            RECT client{};
+            GetClientRect(form, &client);
+            EXPECT_GT(client.right, 541) << "the window did not grow";
+            EXPECT_EQ(BoxInParent(Panel1Of(form)).width, client.right) << "Panel1 spans the client width";
+        }
     }
 }
 
