@@ -182,18 +182,11 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             CreateControls();
             FormCreate();
             return 0;
-        case WM_ERASEBKGND: {
-            RECT client;
-            GetClientRect(Handle(), &client);
-            FillRect(reinterpret_cast<HDC>(wParam), &client, formBrush_.get());
+        case WM_ERASEBKGND:
+            EraseBackground(reinterpret_cast<HDC>(wParam));
             return 1;
-        }
         case WM_SIZE:
-            // Panel1 is aligned to the top: always the full client width (wider when maximised).
-            if (Panel1.Handle() != nullptr) {
-                SetWindowPos(Panel1.Handle(), nullptr, 0, 0, LOWORD(lParam), scale_(kPanel1Bounds.height),
-                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-            }
+            Resize(LOWORD(lParam));
             return 0;
         case WM_CTLCOLORSTATIC:
             return ControlColors(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
@@ -219,6 +212,20 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         default:
             return DefaultHandler(message, wParam, lParam);
+    }
+}
+
+void TForm1::EraseBackground(HDC dc) const {
+    RECT client;
+    GetClientRect(Handle(), &client);
+    FillRect(dc, &client, formBrush_.get());
+}
+
+void TForm1::Resize(int clientWidth) {
+    // Panel1 is aligned to the top: always the full client width (wider when maximised).
+    if (Panel1.Handle() != nullptr) {
+        SetWindowPos(Panel1.Handle(), nullptr, 0, 0, clientWidth, scale_(kPanel1Bounds.height),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

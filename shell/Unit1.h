@@ -48,6 +48,8 @@ class TForm1 final : public TWindowBase {
     void CreateHeader();
     void CreateSheet();
     HFONT Font(TFontRole role) const { return fonts_[static_cast<std::size_t>(role)].get(); }
+    void EraseBackground(HDC dc) const;
+    void Resize(int clientWidth);
     TCellRef CellOf(HWND control) const;
     LRESULT ControlColors(HDC dc, HWND control);
     void Command(int id, int code, HWND control);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "design_units.h"
 #include "fact_sheet.h"
 #include "maker_settings.h"
 
@@ -29,25 +30,12 @@ constexpr int EditId(int editNumber) {
 
 enum class TFontRole : std::size_t { Form, Heading, Link, Bold, Count };
 
-struct TFontSpec {
-    int designHeight;  // pixels at 96 dpi
-    bool bold;
-    bool underline;
-};
-inline constexpr wchar_t kFontFace[] = L"Tahoma";
 inline constexpr std::array<TFontSpec, static_cast<std::size_t>(TFontRole::Count)> kFontSpecs = {{
-    {11, false, false},  // Form
-    {19, false, false},  // Heading
-    {11, false, true},   // Link
-    {11, true, false},   // Bold
+    {L"Tahoma", 11, false, false},  // Form
+    {L"Tahoma", 19, false, false},  // Heading
+    {L"Tahoma", 11, false, true},   // Link
+    {L"Tahoma", 11, true, false},   // Bold
 }};
-
-struct TRect {
-    int left;
-    int top;
-    int width;
-    int height;
-};
 
 inline constexpr TRect kPanel1Bounds = {0, 0, kClientWidth, 68};
 

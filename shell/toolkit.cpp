@@ -177,7 +177,7 @@ TFont CreateDesignFont(const TFontSpec& spec, int dpi) {
     logFont.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
     logFont.lfUnderline = spec.underline ? TRUE : FALSE;
     logFont.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(logFont.lfFaceName, kFontFace, LF_FACESIZE);
+    lstrcpynW(logFont.lfFaceName, spec.face, LF_FACESIZE);
     TFont font(CreateFontIndirectW(&logFont));
     if (!font) {
         ThrowLastError(L"CreateFontIndirectW");

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "form1_layout.h"
+#include "design_units.h"
 #include "win_handles.h"
 
 // The small window toolkit the main window is built with: the application object, the one guarded
@@ -96,7 +96,7 @@ class TScale {
 };
 
 int ScreenDpi();
-// Tahoma (or `face`) at a height given in pixels at 96 dpi, converted for `dpi`.
+// A font whose height is given in pixels at 96 dpi, converted for `dpi`.
 TFont CreateDesignFont(const TFontSpec& spec, int dpi);
 SIZE TextExtent(HFONT font, std::wstring_view text);
 int ZeroHeight(HFONT font);
