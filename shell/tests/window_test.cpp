@@ -115,6 +115,16 @@ TEST_F(Form1Test, WindowIsFixedSizeWithSystemMenuAndCloseOnly) {
     EXPECT_TRUE(GetWindowLongW(Form(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
 }
 
+TEST_F(Form1Test, WindowShowsTheApplicationIcon) {
+    CreateAndShow();
+    // This test program carries "MAINICON" as brennow.exe does (see window_test.rc.in).
+    HICON applicationIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+    ASSERT_NE(applicationIcon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(Form(), GCLP_HICON)), applicationIcon);
+    EXPECT_NE(GetClassLongPtrW(Form(), GCLP_HICONSM), 0u);
+    EXPECT_EQ(SendMessageW(Form(), WM_GETICON, ICON_BIG, 0), 0) << "an icon of the window's own";
+}
+
 TEST_F(Form1Test, FontsAreTheDesignedOnes) {
     CreateAndShow();
     struct TFontCase {
