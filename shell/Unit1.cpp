@@ -96,7 +96,8 @@ TForm1::~TForm1() {
 
 void TForm1::Show(int startupShowCommand) {
     ShowWindow(Handle(), FirstShowCommand(startupShowCommand));
-    UpdateWindow(Handle());
+    // The controls too, so the whole window is drawn before the loop takes the first message.
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void TForm1::CreateControls() {
