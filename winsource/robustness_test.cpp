@@ -135,14 +135,18 @@ TStoredValue Load(HKEY key, std::u16string_view valueName) {
     return value;
 }
 
+// Stores exactly `value.data`. RegSetValueExW counts one more unit for a string type whose data does not end
+// in NUL when a NUL unit follows the data in memory (Windows does this, and Wine copies it), so the data is
+// passed with non-NUL bytes after it.
 LSTATUS Store(HKEY key, std::u16string_view valueName, const TStoredValue& value) {
     const std::u16string name(valueName);
     if (!value.present) {
         const LSTATUS status = RegDeleteValueW(key, Wide(name));
         return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
     }
-    return RegSetValueExW(key, Wide(name), 0, value.type, value.data.empty() ? nullptr : value.data.data(),
-                          static_cast<DWORD>(value.data.size()));
+    std::vector<BYTE> padded = value.data;
+    padded.insert(padded.end(), 4, 0xBD);
+    return RegSetValueExW(key, Wide(name), 0, value.type, padded.data(), static_cast<DWORD>(value.data.size()));
 }
 
 // The registry values the test writes to, each saved when the test starts and put back when it ends.
@@ -176,6 +180,11 @@ class TMachineValues {
         ASSERT_EQ(Store(keys_[slot]->get(), kSlots[slot].name, value), ERROR_SUCCESS)
             << "writing " << Utf8(kSlots[slot].name) << ", type " << value.type << ", " << value.data.size()
             << " bytes";
+        // The expectations are worked out from what was meant to be stored: it must be what is stored.
+        const TStoredValue stored = Load(keys_[slot]->get(), kSlots[slot].name);
+        ASSERT_TRUE(stored.present == value.present && stored.type == value.type && stored.data == value.data)
+            << Utf8(kSlots[slot].name) << " stored as type " << stored.type << ", " << stored.data.size()
+            << " bytes, not as written";
     }
 
   private:
