@@ -1,5 +1,5 @@
 # The two commands a newcomer needs; each installs what is missing first.
-.PHONY: run test
+.PHONY: run test bench fuzz
 SHELL := /bin/bash
 
 test:
@@ -10,3 +10,13 @@ run:
 	@scripts/deps
 	@scripts/build win64
 	@scripts/run
+
+# Figures against their targets (bench/run); not a test.
+bench:
+	@scripts/deps
+	@scripts/build win32 win64
+	@bench/run
+
+# Each libFuzzer target for FUZZ_SECONDS (default 60) seconds; installs clang itself.
+fuzz:
+	@fuzz/run

@@ -9,6 +9,15 @@ function(brennow_target_defaults target)
                                                      _WIN32_WINNT=0x0601)
         target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
         target_link_options(${target} PRIVATE -Wl,--gc-sections $<$<CONFIG:Release,MinSizeRel>:-s>)
+        # The shipped executable has a size budget: optimise for size. And the C++ runtime's default terminate
+        # handler prints the exception's demangled name to stderr, which a GUI program does not have; it pulls
+        # in the demangler and printf (about 80 KiB). Plain abort() instead.
+        target_compile_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-Os>)
+        if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+            set(symbolPrefix _)
+        endif()
+        target_link_options(${target} PRIVATE
+            -Wl,--defsym,${symbolPrefix}_ZN9__gnu_cxx27__verbose_terminate_handlerEv=${symbolPrefix}abort)
     endif()
     if(BRENNOW_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all

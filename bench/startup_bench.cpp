@@ -1,0 +1,202 @@
+// Start-up and memory of brennow.exe against the floor program, in turns under the same Wine session:
+//
+//   bench_startup RUNS BRENNOW_EXE FLOOR_EXE
+//
+// A run starts the program with CreateProcessW and polls (every millisecond) for a visible top-level
+// window of the child of the program's class. For Brennow the window counts as shown only once its fifteen
+// value cells hold what CollectFacts reads here, in this prefix; they must all be non-empty. Then the
+// child's peak working set is read (after it went idle, so the first paint is in it) and the window closed.
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "fact_sheet.h"
+#include "form1_layout.h"
+#include "window_probe.h"
+#include "windows_fact_source.h"
+
+namespace {
+
+constexpr DWORD kShowTimeoutMs = 30000;
+constexpr DWORD kCloseTimeoutMs = 10000;
+
+struct TProgram {
+    const char* label;
+    std::wstring path;
+    const wchar_t* className;
+    const TFactSheet* expectedCells;  // null: a window with no cells
+};
+
+struct TSample {
+    double shownMs = 0;
+    double idleMs = 0;
+    double peakWorkingSetMiB = 0;
+};
+
+struct TWindowSearch {
+    DWORD processId;
+    const wchar_t* className;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<TWindowSearch*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner == search->processId && IsWindowVisible(window) && lstrcmpW(name, search->className) == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindShownWindow(DWORD processId, const wchar_t* className) {
+    TWindowSearch search{processId, className, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool CellsHold(HWND form, const TFactSheet& expected) {
+    const std::vector<TFactPair> pairs = ReadFactPairs(form);
+    for (std::size_t row = 0; row < kFactRowCount; ++row) {
+        const std::u16string& value = expected.Get(static_cast<TFactRow>(row));
+        if (pairs.size() != kFactRowCount ||
+            pairs[row].value != std::wstring(reinterpret_cast<const wchar_t*>(value.data()), value.size())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void Fail(const char* what, const TProgram& program) {
+    std::fprintf(stderr, "bench_startup: %s (%s)\n", what, program.label);
+    std::exit(1);
+}
+
+TSample RunOnce(const TProgram& program) {
+    std::wstring commandLine = L"\"" + program.path + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+
+    const double start = NowMs();
+    if (!CreateProcessW(program.path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        Fail("CreateProcessW failed", program);
+    }
+    TSample sample;
+    HWND window = nullptr;
+    for (;;) {
+        window = FindShownWindow(process.dwProcessId, program.className);
+        const double seen = NowMs();
+        if (window != nullptr && (program.expectedCells == nullptr || CellsHold(window, *program.expectedCells))) {
+            sample.shownMs = seen - start;
+            break;
+        }
+        if (seen - start > kShowTimeoutMs || WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
+            Fail("no window with its cells filled", program);
+        }
+        Sleep(1);
+    }
+    WaitForInputIdle(process.hProcess, kCloseTimeoutMs);
+    sample.idleMs = NowMs() - start;
+
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
+        sample.peakWorkingSetMiB = static_cast<double>(memory.PeakWorkingSetSize) / (1024.0 * 1024.0);
+    }
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process.hProcess, kCloseTimeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        Fail("the window did not close", program);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return sample;
+}
+
+std::vector<double> Field(const std::vector<TSample>& samples, double TSample::*field) {
+    std::vector<double> values;
+    for (const TSample& sample : samples) {
+        values.push_back(sample.*field);
+    }
+    return values;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 4 || _wtoi(argv[1]) < 1) {
+        std::fprintf(stderr, "usage: bench_startup RUNS BRENNOW_EXE FLOOR_EXE\n");
+        return 2;
+    }
+    const int runs = _wtoi(argv[1]);
+
+    TFactSheet expected;
+    TWindowsFactSource source;
+    CollectFacts(source, expected, ReadUserDateLocale());
+    for (std::size_t row = 0; row < kFactRowCount; ++row) {
+        if (expected.Get(static_cast<TFactRow>(row)).empty()) {
+            std::fprintf(stderr, "bench_startup: row %zu reads empty in this prefix; fill its value first\n", row);
+            return 1;
+        }
+    }
+
+    const TProgram brennow{"brennow", argv[2], kForm1ClassName, &expected};
+    const TProgram floor{"floor", argv[3], L"Brennow.Floor", nullptr};
+
+    // One unmeasured start each, so that neither pays for the first load of the shared system DLLs.
+    RunOnce(floor);
+    RunOnce(brennow);
+
+    std::vector<TSample> brennowSamples;
+    std::vector<TSample> floorSamples;
+    for (int run = 0; run < runs; ++run) {
+        // ABBA order, so that a drift in the machine's load falls on both alike.
+        const bool floorFirst = run % 2 == 0;
+        const TSample first = RunOnce(floorFirst ? floor : brennow);
+        const TSample second = RunOnce(floorFirst ? brennow : floor);
+        const TSample& b = floorFirst ? second : first;
+        const TSample& f = floorFirst ? first : second;
+        brennowSamples.push_back(b);
+        floorSamples.push_back(f);
+        std::printf(
+            "run %2d: brennow shown %7.1f ms, idle %7.1f ms, peak %5.1f MiB | floor shown %7.1f ms, idle "
+            "%7.1f ms, peak %5.1f MiB\n",
+            run + 1, b.shownMs, b.idleMs, b.peakWorkingSetMiB, f.shownMs, f.idleMs, f.peakWorkingSetMiB);
+    }
+
+    const auto median = [](const std::vector<TSample>& samples, double TSample::*field) {
+        std::vector<double> values = Field(samples, field);
+        return Median(values);
+    };
+    const double brennowShown = median(brennowSamples, &TSample::shownMs);
+    const double floorShown = median(floorSamples, &TSample::shownMs);
+    const double brennowIdle = median(brennowSamples, &TSample::idleMs);
+    const double floorIdle = median(floorSamples, &TSample::idleMs);
+    const double brennowPeak = median(brennowSamples, &TSample::peakWorkingSetMiB);
+    const double floorPeak = median(floorSamples, &TSample::peakWorkingSetMiB);
+    std::printf("medians of %d runs: shown brennow %.1f ms, floor %.1f ms; idle brennow %.1f ms, floor %.1f ms\n", runs,
+                brennowShown, floorShown, brennowIdle, floorIdle);
+
+    const double startupRatio = brennowShown / floorShown;
+    PrintFigure("start-up",
+                Format("brennow %.1f ms / floor %.1f ms = %.3f", brennowShown, floorShown, startupRatio) +
+                    Format(" (median of %.0f runs each)", runs),
+                "<= 1.10", startupRatio <= 1.10);
+    const double memoryRatio = brennowPeak / floorPeak;
+    PrintFigure("peak working set",
+                Format("brennow %.1f MiB / floor %.1f MiB = %.3f", brennowPeak, floorPeak, memoryRatio), "<= 1.20",
+                floorPeak > 0 && memoryRatio <= 1.20);
+    return 0;
+}
