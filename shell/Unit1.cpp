@@ -1,7 +1,5 @@
 #include "Unit1.h"
 
-#include <shellapi.h>
-
 #include <exception>
 
 #include "windows_fact_source.h"
@@ -45,8 +43,35 @@ RECT CentredWindowRect(const TScale& scale) {
 
 }  // namespace
 
+namespace {
+
+using TShellExecuteW = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+
+// shell32 is large and only a click needs it, so it is loaded then, by full path from the system folder,
+// instead of at start-up. It stays loaded: the shell may go on working on the request after the call.
+TShellExecuteW LoadShellExecute() {
+    wchar_t folder[MAX_PATH];
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return nullptr;
+    }
+    std::wstring path(folder, length);
+    path += L"\\shell32.dll";
+    HMODULE shell32 = LoadLibraryW(path.c_str());
+    if (shell32 == nullptr) {
+        return nullptr;
+    }
+    // Through void(*)() so the compiler accepts the change of function type.
+    return reinterpret_cast<TShellExecuteW>(reinterpret_cast<void (*)()>(GetProcAddress(shell32, "ShellExecuteW")));
+}
+
+}  // namespace
+
 void OpenUrl(const std::wstring& address) {
-    ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOW);
+    static const TShellExecuteW shellExecute = LoadShellExecute();
+    if (shellExecute != nullptr) {
+        shellExecute(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOW);
+    }
 }
 
 int FirstShowCommand(int startupShowCommand) {

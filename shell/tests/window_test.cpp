@@ -125,6 +125,12 @@ TEST_F(Form1Test, WindowShowsTheApplicationIcon) {
     EXPECT_EQ(SendMessageW(Form(), WM_GETICON, ICON_BIG, 0), 0) << "an icon of the window's own";
 }
 
+TEST_F(Form1Test, TheShellIsLoadedOnlyWhenAnAddressIsOpened) {
+    CreateAndShow();
+    // Nothing in the window needs shell32 until a click; it costs start-up time and memory.
+    EXPECT_EQ(GetModuleHandleW(L"shell32.dll"), nullptr);
+}
+
 TEST_F(Form1Test, FontsAreTheDesignedOnes) {
     CreateAndShow();
     struct TFontCase {
