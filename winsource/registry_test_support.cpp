@@ -91,33 +91,51 @@ void TScratchKey::Remove() const {
     }
 }
 
-TValueRestorer::TValueRestorer(HKEY root, std::u16string_view keyPath, std::u16string_view valueName)
+TStoredValue LoadValue(HKEY key, std::u16string_view valueName) {
+    const std::u16string name(valueName);
+    TStoredValue value;
+    DWORD size = 0;
+    value.present = RegQueryValueExW(key, Wide(name), nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS;
+    if (value.present) {
+        value.data.resize(size);
+        RegQueryValueExW(key, Wide(name), nullptr, &value.type, value.data.data(), &size);
+        value.data.resize(size);
+    }
+    return value;
+}
+
+// RegSetValueExW counts one more unit for a string type whose data does not end in NUL when a NUL unit
+// follows the data in memory (Windows does this, and Wine copies it), so the data is passed with non-NUL
+// bytes after it.
+LSTATUS StoreValue(HKEY key, std::u16string_view valueName, const TStoredValue& value) {
+    const std::u16string name(valueName);
+    if (!value.present) {
+        const LSTATUS status = RegDeleteValueW(key, Wide(name));
+        return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+    }
+    std::vector<BYTE> padded = value.data;
+    padded.insert(padded.end(), 4, 0xBD);
+    return RegSetValueExW(key, Wide(name), 0, value.type, padded.data(), static_cast<DWORD>(value.data.size()));
+}
+
+TValueRestorer::TValueRestorer(HKEY root, std::u16string_view keyPath, std::u16string_view valueName, REGSAM view)
     : valueName_(valueName) {
     HKEY key = nullptr;
-    status_ = RegOpenKeyExW(root, Wide(std::u16string(keyPath)), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+    status_ = RegOpenKeyExW(root, Wide(std::u16string(keyPath)), 0, KEY_QUERY_VALUE | KEY_SET_VALUE | view, &key);
     key_.reset(key);
-    if (status_ != ERROR_SUCCESS) {
-        return;
-    }
-    DWORD size = 0;
-    existed_ = RegQueryValueExW(key, Wide(valueName_), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS;
-    if (existed_) {
-        data_.resize(size);
-        RegQueryValueExW(key, Wide(valueName_), nullptr, &type_, data_.data(), &size);
-        data_.resize(size);
+    if (status_ == ERROR_SUCCESS) {
+        saved_ = LoadValue(key_.get(), valueName_);
     }
 }
 
 TValueRestorer::~TValueRestorer() {
-    if (!key_) {
-        return;
+    if (key_) {
+        EXPECT_EQ(StoreValue(key_.get(), valueName_, saved_), ERROR_SUCCESS) << "putting back " << Utf8(valueName_);
     }
-    if (existed_) {
-        RegSetValueExW(key_.get(), Wide(valueName_), 0, type_, data_.empty() ? nullptr : data_.data(),
-                       static_cast<DWORD>(data_.size()));
-    } else {
-        RegDeleteValueW(key_.get(), Wide(valueName_));
-    }
+}
+
+LSTATUS TValueRestorer::Replace(DWORD type, std::vector<BYTE> data) const {
+    return StoreValue(key_.get(), valueName_, {true, type, std::move(data)});
 }
 
 const wchar_t* Wide(const std::u16string& text) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fact_sheet.h"
-#include "registry_key.h"
+#include "win_handles.h"
 
 // A key of the running test's own: <root>\Software\Brennow\Test\<test name> in `view`. Leftovers of an
 // earlier run are removed first; the key and everything below it are removed at the end.
@@ -40,10 +40,22 @@ class TScratchKey {
     LSTATUS status_ = ERROR_SUCCESS;
 };
 
+// A value as the registry holds it: present or not, its type and its bytes.
+struct TStoredValue {
+    bool present = false;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+TStoredValue LoadValue(HKEY key, std::u16string_view valueName);
+
+// Stores exactly `value.data`, or removes the value when it is not present.
+LSTATUS StoreValue(HKEY key, std::u16string_view valueName, const TStoredValue& value);
+
 // Puts a value back as it was (type and data, or absent) when the test ends, however it ends.
 class TValueRestorer {
   public:
-    TValueRestorer(HKEY root, std::u16string_view keyPath, std::u16string_view valueName);
+    TValueRestorer(HKEY root, std::u16string_view keyPath, std::u16string_view valueName, REGSAM view = 0);
     ~TValueRestorer();
     TValueRestorer(const TValueRestorer&) = delete;
     TValueRestorer& operator=(const TValueRestorer&) = delete;
@@ -51,13 +63,14 @@ class TValueRestorer {
     LSTATUS Status() const { return status_; }
     HKEY get() const { return key_.get(); }
 
+    // Stores another value in its place for the rest of the test.
+    LSTATUS Replace(DWORD type, std::vector<BYTE> data) const;
+
   private:
     std::u16string valueName_;
     TRegKey key_;
     LSTATUS status_ = ERROR_SUCCESS;
-    bool existed_ = false;
-    DWORD type_ = REG_NONE;
-    std::vector<BYTE> data_;
+    TStoredValue saved_;
 };
 
 const wchar_t* Wide(const std::u16string& text);

@@ -32,7 +32,7 @@
 #include "fact_sheet.h"
 #include "product_key.h"
 #include "registry_error.h"
-#include "registry_key.h"
+#include "win_handles.h"
 #include "registry_test_support.h"
 #include "value_formatting.h"
 #include "windows_fact_source.h"
@@ -85,12 +85,6 @@ std::size_t SlotIndex(std::u16string_view keyPath, std::u16string_view name) {
     return 0;
 }
 
-struct TStoredValue {
-    bool present = false;
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-};
-
 // An open key of the machine's, for writing, created when absent and then removed again at the end.
 class TWritableKey {
   public:
@@ -122,33 +116,6 @@ class TWritableKey {
     bool created_ = false;
 };
 
-TStoredValue Load(HKEY key, std::u16string_view valueName) {
-    const std::u16string name(valueName);
-    TStoredValue value;
-    DWORD size = 0;
-    value.present = RegQueryValueExW(key, Wide(name), nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS;
-    if (value.present) {
-        value.data.resize(size);
-        RegQueryValueExW(key, Wide(name), nullptr, &value.type, value.data.data(), &size);
-        value.data.resize(size);
-    }
-    return value;
-}
-
-// Stores exactly `value.data`. RegSetValueExW counts one more unit for a string type whose data does not end
-// in NUL when a NUL unit follows the data in memory (Windows does this, and Wine copies it), so the data is
-// passed with non-NUL bytes after it.
-LSTATUS Store(HKEY key, std::u16string_view valueName, const TStoredValue& value) {
-    const std::u16string name(valueName);
-    if (!value.present) {
-        const LSTATUS status = RegDeleteValueW(key, Wide(name));
-        return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
-    }
-    std::vector<BYTE> padded = value.data;
-    padded.insert(padded.end(), 4, 0xBD);
-    return RegSetValueExW(key, Wide(name), 0, value.type, padded.data(), static_cast<DWORD>(value.data.size()));
-}
-
 // The registry values the test writes to, each saved when the test starts and put back when it ends.
 class TMachineValues {
   public:
@@ -159,13 +126,13 @@ class TMachineValues {
                 status_ = keys_[i]->Status();
                 return;
             }
-            saved_[i] = Load(keys_[i]->get(), kSlots[i].name);
+            saved_[i] = LoadValue(keys_[i]->get(), kSlots[i].name);
         }
     }
     ~TMachineValues() {
         for (std::size_t i = 0; i < kSlots.size(); ++i) {
             if (saved_[i]) {
-                EXPECT_EQ(Store(keys_[i]->get(), kSlots[i].name, *saved_[i]), ERROR_SUCCESS)
+                EXPECT_EQ(StoreValue(keys_[i]->get(), kSlots[i].name, *saved_[i]), ERROR_SUCCESS)
                     << "putting back " << Utf8(kSlots[i].name);
             }
         }
@@ -177,11 +144,11 @@ class TMachineValues {
     LSTATUS Status() const { return status_; }
 
     void Write(std::size_t slot, const TStoredValue& value) const {
-        ASSERT_EQ(Store(keys_[slot]->get(), kSlots[slot].name, value), ERROR_SUCCESS)
+        ASSERT_EQ(StoreValue(keys_[slot]->get(), kSlots[slot].name, value), ERROR_SUCCESS)
             << "writing " << Utf8(kSlots[slot].name) << ", type " << value.type << ", " << value.data.size()
             << " bytes";
         // The expectations are worked out from what was meant to be stored: it must be what is stored.
-        const TStoredValue stored = Load(keys_[slot]->get(), kSlots[slot].name);
+        const TStoredValue stored = LoadValue(keys_[slot]->get(), kSlots[slot].name);
         ASSERT_TRUE(stored.present == value.present && stored.type == value.type && stored.data == value.data)
             << Utf8(kSlots[slot].name) << " stored as type " << stored.type << ", " << stored.data.size()
             << " bytes, not as written";

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "registry_key.h"
+#include "win_handles.h"
 
 // The messages of ERegistryException; %s stands for the value name.
 inline constexpr std::u16string_view kInvalidDataTypeText = u"Invalid data type for '%s'";

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "fact_sheet.h"
 #include "form_expectations.h"
 #include "registry_error.h"
-#include "win_handles.h"
+#include "registry_test_support.h"
 #include "window_probe.h"
 #include "windows_fact_source.h"
 
@@ -17,10 +16,6 @@ namespace {
 
 constexpr wchar_t kCurrentVersion[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 constexpr ULONGLONG kWaitMs = 20000;
-
-std::wstring Wide(const std::u16string& text) {
-    return {text.begin(), text.end()};
-}
 
 template <typename Condition>
 bool WaitUntil(Condition condition) {
@@ -33,40 +28,6 @@ bool WaitUntil(Condition condition) {
     }
     return true;
 }
-
-// A registry value replaced for one test and put back as it was afterwards, also when the test fails.
-class TScopedRegistryValue {
-  public:
-    TScopedRegistryValue(HKEY root, const wchar_t* path, const wchar_t* name, DWORD type, const void* data, DWORD size)
-        : name_(name) {
-        HKEY key = nullptr;
-        LSTATUS opened = RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY,
-                                         nullptr, &key, nullptr);
-        EXPECT_EQ(opened, ERROR_SUCCESS) << "cannot open the key for " << std::string(name_.begin(), name_.end());
-        key_.reset(key);
-        DWORD oldSize = 0;
-        if (RegQueryValueExW(key, name, nullptr, &oldType_, nullptr, &oldSize) == ERROR_SUCCESS) {
-            old_.emplace(oldSize, 0);
-            RegQueryValueExW(key, name, nullptr, &oldType_, old_->data(), &oldSize);
-        }
-        EXPECT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
-    }
-    TScopedRegistryValue(const TScopedRegistryValue&) = delete;
-    TScopedRegistryValue& operator=(const TScopedRegistryValue&) = delete;
-    ~TScopedRegistryValue() {
-        if (old_) {
-            RegSetValueExW(key_.get(), name_.c_str(), 0, oldType_, old_->data(), static_cast<DWORD>(old_->size()));
-        } else {
-            RegDeleteValueW(key_.get(), name_.c_str());
-        }
-    }
-
-  private:
-    TRegKey key_;
-    std::wstring name_;
-    DWORD oldType_ = 0;
-    std::optional<std::vector<BYTE>> old_;
-};
 
 // brennow.exe started with a show command; closed (as its close button does) at the end of the test.
 class TRunningBrennow {
@@ -174,13 +135,13 @@ TEST(EndToEndTest, AllFifteenCellsHoldWhatTheRegistryAndProbesGive) {
 }
 
 TEST(EndToEndTest, InstallDateStoredAsTextShowsTheErrorFirstThenTheRowsGatheredBeforeIt) {
-    const std::wstring notADate = L"2010-05-08";
-    TScopedRegistryValue installDate(HKEY_LOCAL_MACHINE, kCurrentVersion, L"InstallDate", REG_SZ, notADate.c_str(),
-                                     static_cast<DWORD>((notADate.size() + 1) * sizeof(wchar_t)));
+    const TValueRestorer installDate(HKEY_LOCAL_MACHINE, kCurrentVersionKey, u"InstallDate");
+    ASSERT_EQ(installDate.Replace(REG_SZ, Utf16Bytes(std::u16string_view(u"2010-05-08", 11))), ERROR_SUCCESS);
     // So that the build row, gathered before the date, has something to show.
     const std::wstring buildLab = L"7601.win7sp1_rtm.101119-1850";
-    TScopedRegistryValue buildLabEx(HKEY_LOCAL_MACHINE, kCurrentVersion, L"BuildLabEx", REG_SZ, buildLab.c_str(),
-                                    static_cast<DWORD>((buildLab.size() + 1) * sizeof(wchar_t)));
+    const TValueRestorer buildLabEx(HKEY_LOCAL_MACHINE, kCurrentVersionKey, u"BuildLabEx");
+    ASSERT_EQ(buildLabEx.Replace(REG_SZ, Utf16Bytes(std::u16string_view(u"7601.win7sp1_rtm.101119-1850", 29))),
+              ERROR_SUCCESS);
     TFactSheet expected = SheetOfThisMachine();
 
     TRunningBrennow brennow;
@@ -238,9 +199,8 @@ TEST(EndToEndTest, TheStartupShowCommandDecidesTheFirstAppearance) {
 TEST(EndToEndTest, At120DpiEveryRectangleIsScaledByTheZeroHeight) {
     // Wine reads the system dpi from here when a process starts (and from HKEY_CURRENT_CONFIG\Software\Fonts
     // when this value is missing); Windows keeps it here too.
-    DWORD dpi = 120;
-    TScopedRegistryValue logPixels(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi,
-                                   sizeof(dpi));
+    const TValueRestorer logPixels(HKEY_CURRENT_USER, u"Control Panel\\Desktop", u"LogPixels");
+    ASSERT_EQ(logPixels.Replace(REG_DWORD, DwordBytes(120)), ERROR_SUCCESS);
     TRunningBrennow brennow;
     HWND form = brennow.WaitForShownWindow();
     ASSERT_NE(form, nullptr);

@@ -4,13 +4,14 @@
 
 #include <utility>
 
-// Move-only owners of the Win32 handles the window uses. Each frees its handle exactly once, on every path.
+// Move-only owners of the Win32 handles the program acquires: registry keys, GDI objects, windows. Each
+// frees its handle exactly once, on every path, errors included.
 
 template <typename T, void (*Free)(T)>
 class TUniqueHandle {
   public:
     TUniqueHandle() = default;
-    explicit TUniqueHandle(T handle) : handle_(handle) {}
+    explicit TUniqueHandle(T handle) noexcept : handle_(handle) {}
     TUniqueHandle(TUniqueHandle&& other) noexcept : handle_(other.release()) {}
     TUniqueHandle& operator=(TUniqueHandle&& other) noexcept {
         reset(other.release());
@@ -20,10 +21,11 @@ class TUniqueHandle {
     TUniqueHandle& operator=(const TUniqueHandle&) = delete;
     ~TUniqueHandle() { reset(); }
 
-    T get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-    T release() { return std::exchange(handle_, nullptr); }
-    void reset(T handle = nullptr) {
+    T get() const noexcept { return handle_; }
+    explicit operator bool() const noexcept { return handle_ != nullptr; }
+    // Hands the handle to the caller, who then frees it.
+    T release() noexcept { return std::exchange(handle_, nullptr); }
+    void reset(T handle = nullptr) noexcept {
         if (handle_ != nullptr) {
             Free(handle_);
         }
@@ -66,6 +68,7 @@ using TBrush = TUniqueHandle<HBRUSH, handle_detail::FreeBrush>;
 using TBitmap = TUniqueHandle<HBITMAP, handle_detail::FreeBitmap>;
 using TMemoryDC = TUniqueHandle<HDC, handle_detail::FreeMemoryDC>;
 using TKernelHandle = TUniqueHandle<HANDLE, handle_detail::FreeKernelHandle>;
+// Never a predefined root such as HKEY_LOCAL_MACHINE.
 using TRegKey = TUniqueHandle<HKEY, handle_detail::FreeKey>;
 // A window this code created and must destroy unless the window went away first (see TForm1's WM_NCDESTROY).
 using TWindow = TUniqueHandle<HWND, handle_detail::FreeWindow>;
