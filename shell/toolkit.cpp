@@ -5,8 +5,6 @@
 #include <exception>
 #include <string>
 
-#include "registry_error.h"
-
 namespace {
 
 const wchar_t* Wide(std::u16string_view text) {
@@ -26,9 +24,7 @@ std::u16string FromUtf8(const char* text) {
 std::u16string CurrentExceptionMessage() {
     try {
         throw;
-    } catch (const ERegistryException& error) {
-        return error.Message();
-    } catch (const EWin32Error& error) {
+    } catch (const EMessageException& error) {
         return error.Message();
     } catch (const std::exception& error) {
         return FromUtf8(error.what());
@@ -171,13 +167,13 @@ int ScreenDpi() {
     return GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
-TFont CreateDesignFont(const TFontSpec& spec, int dpi) {
+TFont CreateDesignFont(const TFontSpec& design, int dpi) {
     LOGFONTW logFont{};
-    logFont.lfHeight = -MulDiv(spec.designHeight, dpi, 96);
-    logFont.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
-    logFont.lfUnderline = spec.underline ? TRUE : FALSE;
+    logFont.lfHeight = -MulDiv(design.designHeight, dpi, 96);
+    logFont.lfWeight = design.bold ? FW_BOLD : FW_NORMAL;
+    logFont.lfUnderline = design.underline ? TRUE : FALSE;
     logFont.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(logFont.lfFaceName, spec.face, LF_FACESIZE);
+    lstrcpynW(logFont.lfFaceName, design.face, LF_FACESIZE);
     TFont font(CreateFontIndirectW(&logFont));
     if (!font) {
         ThrowLastError(L"CreateFontIndirectW");

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "design_units.h"
+#include "message_exception.h"
 #include "win_handles.h"
 
 // The small window toolkit the main window is built with: the application object, the one guarded
@@ -65,14 +66,10 @@ LRESULT CALLBACK GuardedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 void RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT classStyle, HICON icon, HICON smallIcon);
 
 // A failed Win32 call: its name and the system's reason, as one message for the error box.
-class EWin32Error : public std::exception {
+class EWin32Error : public EMessageException {
   public:
-    explicit EWin32Error(std::u16string message) : message_(std::move(message)) {}
-    const std::u16string& Message() const noexcept { return message_; }
+    using EMessageException::EMessageException;
     const char* what() const noexcept override { return "EWin32Error"; }
-
-  private:
-    std::u16string message_;
 };
 
 std::u16string Win32ErrorMessage(const wchar_t* call, DWORD error);
@@ -97,7 +94,7 @@ class TScale {
 
 int ScreenDpi();
 // A font whose height is given in pixels at 96 dpi, converted for `dpi`.
-TFont CreateDesignFont(const TFontSpec& spec, int dpi);
+TFont CreateDesignFont(const TFontSpec& design, int dpi);
 SIZE TextExtent(HFONT font, std::wstring_view text);
 int ZeroHeight(HFONT font);
 
