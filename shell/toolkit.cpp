@@ -1,5 +1,7 @@
 #include "toolkit.h"
 
+#include "wide_text.h"
+
 #include <commctrl.h>
 
 #include <exception>
@@ -7,17 +9,13 @@
 
 namespace {
 
-const wchar_t* Wide(std::u16string_view text) {
-    return reinterpret_cast<const wchar_t*>(text.data());
-}
-
 std::u16string FromUtf8(const char* text) {
     int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
     if (length <= 1) {
         return {};
     }
     std::u16string result(static_cast<std::size_t>(length - 1), u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, reinterpret_cast<wchar_t*>(result.data()), length);
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, Wide(result), length);
     return result;
 }
 
@@ -154,7 +152,7 @@ std::u16string Win32ErrorMessage(const wchar_t* call, DWORD error) {
         text += L": " + reason;
     }
     LocalFree(system);
-    return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+    return FromWide(text);
 }
 
 void ThrowLastError(const wchar_t* call) {

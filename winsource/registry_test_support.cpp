@@ -138,14 +138,6 @@ LSTATUS TValueRestorer::Replace(DWORD type, std::vector<BYTE> data) const {
     return StoreValue(key_.get(), valueName_, {true, type, std::move(data)});
 }
 
-const wchar_t* Wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-
-std::u16string FromWide(const wchar_t* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
-
 std::string Utf8(std::u16string_view text) {
     if (text.empty()) {
         return {};

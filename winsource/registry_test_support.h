@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fact_sheet.h"
+#include "wide_text.h"
 #include "win_handles.h"
 
 // A key of the running test's own: <root>\Software\Brennow\Test\<test name> in `view`. Leftovers of an
@@ -73,8 +74,6 @@ class TValueRestorer {
     TStoredValue saved_;
 };
 
-const wchar_t* Wide(const std::u16string& text);
-std::u16string FromWide(const wchar_t* text);
 std::string Utf8(std::u16string_view text);
 
 // The bytes of UTF-16 units as the registry stores them; a terminator is only there when `text` has one.

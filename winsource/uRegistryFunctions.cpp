@@ -1,12 +1,9 @@
 #include "uRegistryFunctions.h"
 
 #include "registry_error.h"
+#include "wide_text.h"
 
 namespace {
-
-const wchar_t* Wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
 
 ERegistryException RegistryError(std::u16string_view pattern, std::u16string_view valueName) {
     std::u16string message(pattern);

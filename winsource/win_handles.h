@@ -4,7 +4,7 @@
 
 #include <utility>
 
-// Move-only owners of the Win32 handles the program acquires: registry keys, GDI objects, windows. Each
+// Move-only owners of the Win32 handles the program acquires: registry keys, GDI objects, kernel handles and DCs. Each
 // frees its handle exactly once, on every path, errors included.
 
 template <typename T, void (*Free)(T)>
@@ -37,23 +37,9 @@ class TUniqueHandle {
 };
 
 namespace handle_detail {
-inline void FreeGdiObject(HGDIOBJ object) {
+template <typename T>
+void FreeGdiObject(T object) {
     DeleteObject(object);
-}
-inline void FreeFont(HFONT font) {
-    FreeGdiObject(font);
-}
-inline void FreeBrush(HBRUSH brush) {
-    FreeGdiObject(brush);
-}
-inline void FreeBitmap(HBITMAP bitmap) {
-    FreeGdiObject(bitmap);
-}
-inline void FreeMemoryDC(HDC dc) {
-    DeleteDC(dc);
-}
-inline void FreeWindow(HWND window) {
-    DestroyWindow(window);
 }
 inline void FreeKernelHandle(HANDLE handle) {
     CloseHandle(handle);
@@ -63,15 +49,11 @@ inline void FreeKey(HKEY key) {
 }
 }  // namespace handle_detail
 
-using TFont = TUniqueHandle<HFONT, handle_detail::FreeFont>;
-using TBrush = TUniqueHandle<HBRUSH, handle_detail::FreeBrush>;
-using TBitmap = TUniqueHandle<HBITMAP, handle_detail::FreeBitmap>;
-using TMemoryDC = TUniqueHandle<HDC, handle_detail::FreeMemoryDC>;
+using TFont = TUniqueHandle<HFONT, handle_detail::FreeGdiObject<HFONT>>;
+using TBrush = TUniqueHandle<HBRUSH, handle_detail::FreeGdiObject<HBRUSH>>;
 using TKernelHandle = TUniqueHandle<HANDLE, handle_detail::FreeKernelHandle>;
 // Never a predefined root such as HKEY_LOCAL_MACHINE.
 using TRegKey = TUniqueHandle<HKEY, handle_detail::FreeKey>;
-// A window this code created and must destroy unless the window went away first (see TForm1's WM_NCDESTROY).
-using TWindow = TUniqueHandle<HWND, handle_detail::FreeWindow>;
 
 // A DC obtained with GetDC, released with ReleaseDC.
 class TWindowDC {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "uRegistryFunctions.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ std::u16string UserLocaleText(LCTYPE type, std::u16string_view fallback) {
         std::wstring buffer(static_cast<std::size_t>(length), L'\0');
         const int written = GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer.data(), length);
         if (written > 1) {
-            return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()),
-                                  static_cast<std::size_t>(written - 1));
+            return FromWide(std::wstring_view(buffer.data(), static_cast<std::size_t>(written - 1)));
         }
     }
     return std::u16string(fallback);
@@ -82,7 +82,7 @@ std::u16string TWindowsFactSource::GetPcName() {
     std::array<wchar_t, 261> buffer{};
     DWORD capacity = 260;
     GetComputerNameW(buffer.data(), &capacity);
-    return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()));
+    return FromWide(buffer.data());
 }
 
 TDateLocale ReadUserDateLocale() {
