@@ -1,6 +1,9 @@
-// Start-up and memory of brennow.exe against the floor program, in turns under the same Wine session:
+// Start-up and memory of brennow.exe against the floor programs, in turns under the same Wine session:
 //
-//   bench_startup RUNS BRENNOW_EXE FLOOR_EXE
+//   bench_startup RUNS BRENNOW_EXE FLOOR_EXE CONTROLS_FLOOR_EXE
+//
+// FLOOR_EXE shows one empty window; CONTROLS_FLOOR_EXE the same window holding Brennow's controls, empty.
+// The first ratio is the target's; the second shows what Brennow's own work adds to its controls.
 //
 // A run starts the program with CreateProcessW and polls (every millisecond) for a visible top-level
 // window of the child of the program's class. For Brennow the window counts as shown only once its fifteen
@@ -10,8 +13,10 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,8 +141,8 @@ std::vector<double> Field(const std::vector<TSample>& samples, double TSample::*
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 4 || _wtoi(argv[1]) < 1) {
-        std::fprintf(stderr, "usage: bench_startup RUNS BRENNOW_EXE FLOOR_EXE\n");
+    if (argc != 5 || _wtoi(argv[1]) < 1) {
+        std::fprintf(stderr, "usage: bench_startup RUNS BRENNOW_EXE FLOOR_EXE CONTROLS_FLOOR_EXE\n");
         return 2;
     }
     const int runs = _wtoi(argv[1]);
@@ -154,46 +159,59 @@ int wmain(int argc, wchar_t** argv) {
 
     const TProgram brennow{"brennow", argv[2], kForm1ClassName, &expected};
     const TProgram floor{"floor", argv[3], L"Brennow.Floor", nullptr};
+    const TProgram controls{"controls", argv[4], L"Brennow.Floor", nullptr};
+    const TProgram* const programs[] = {&floor, &controls, &brennow};
+    constexpr std::size_t kPrograms = std::size(programs);
 
-    // One unmeasured start each, so that neither pays for the first load of the shared system DLLs.
-    RunOnce(floor);
-    RunOnce(brennow);
-
-    std::vector<TSample> brennowSamples;
-    std::vector<TSample> floorSamples;
-    for (int run = 0; run < runs; ++run) {
-        // ABBA order, so that a drift in the machine's load falls on both alike.
-        const bool floorFirst = run % 2 == 0;
-        const TSample first = RunOnce(floorFirst ? floor : brennow);
-        const TSample second = RunOnce(floorFirst ? brennow : floor);
-        const TSample& b = floorFirst ? second : first;
-        const TSample& f = floorFirst ? first : second;
-        brennowSamples.push_back(b);
-        floorSamples.push_back(f);
-        std::printf(
-            "run %2d: brennow shown %7.1f ms, idle %7.1f ms, peak %5.1f MiB | floor shown %7.1f ms, idle "
-            "%7.1f ms, peak %5.1f MiB\n",
-            run + 1, b.shownMs, b.idleMs, b.peakWorkingSetMiB, f.shownMs, f.idleMs, f.peakWorkingSetMiB);
+    // One unmeasured start each, so that none pays for the first load of the shared system DLLs.
+    for (const TProgram* program : programs) {
+        RunOnce(*program);
     }
 
-    const auto median = [](const std::vector<TSample>& samples, double TSample::*field) {
-        std::vector<double> values = Field(samples, field);
-        return Median(values);
+    std::vector<TSample> samples[kPrograms];
+    for (int run = 0; run < runs; ++run) {
+        // Forwards, then backwards, so that a drift in the machine's load falls on all alike.
+        for (std::size_t turn = 0; turn < kPrograms; ++turn) {
+            const std::size_t which = run % 2 == 0 ? turn : kPrograms - 1 - turn;
+            samples[which].push_back(RunOnce(*programs[which]));
+        }
+        const TSample& f = samples[0].back();
+        const TSample& c = samples[1].back();
+        const TSample& b = samples[2].back();
+        std::printf(
+            "run %2d: brennow shown %6.1f ms, idle %6.1f ms, peak %5.1f MiB | controls shown %6.1f ms | floor shown "
+            "%6.1f ms, idle %6.1f ms, peak %5.1f MiB\n",
+            run + 1, b.shownMs, b.idleMs, b.peakWorkingSetMiB, c.shownMs, f.shownMs, f.idleMs, f.peakWorkingSetMiB);
+    }
+
+    const auto median = [](const std::vector<TSample>& values, double TSample::*field) {
+        std::vector<double> picked = Field(values, field);
+        return Median(picked);
     };
+    const std::vector<TSample>& floorSamples = samples[0];
+    const std::vector<TSample>& brennowSamples = samples[2];
     const double brennowShown = median(brennowSamples, &TSample::shownMs);
     const double floorShown = median(floorSamples, &TSample::shownMs);
+    const double controlsShown = median(samples[1], &TSample::shownMs);
     const double brennowIdle = median(brennowSamples, &TSample::idleMs);
     const double floorIdle = median(floorSamples, &TSample::idleMs);
     const double brennowPeak = median(brennowSamples, &TSample::peakWorkingSetMiB);
     const double floorPeak = median(floorSamples, &TSample::peakWorkingSetMiB);
-    std::printf("medians of %d runs: shown brennow %.1f ms, floor %.1f ms; idle brennow %.1f ms, floor %.1f ms\n", runs,
-                brennowShown, floorShown, brennowIdle, floorIdle);
+    std::printf(
+        "medians of %d runs: shown brennow %.1f ms, controls %.1f ms, floor %.1f ms; idle brennow %.1f ms, floor "
+        "%.1f ms\n",
+        runs, brennowShown, controlsShown, floorShown, brennowIdle, floorIdle);
 
     const double startupRatio = brennowShown / floorShown;
     PrintFigure("start-up",
                 Format("brennow %.1f ms / floor %.1f ms = %.3f", brennowShown, floorShown, startupRatio) +
                     Format(" (median of %.0f runs each)", runs),
                 "<= 1.10", startupRatio <= 1.10);
+    const double ownWorkRatio = brennowShown / controlsShown;
+    PrintFigure(
+        "start-up over controls",
+        Format("brennow %.1f ms / the same controls, empty, %.1f ms = %.3f", brennowShown, controlsShown, ownWorkRatio),
+        "<= 1.10", ownWorkRatio <= 1.10);
     const double memoryRatio = brennowPeak / floorPeak;
     PrintFigure("peak working set",
                 Format("brennow %.1f MiB / floor %.1f MiB = %.3f", brennowPeak, floorPeak, memoryRatio), "<= 1.20",
