@@ -160,6 +160,7 @@ int wmain(int argc, wchar_t** argv) {
     const TProgram brennow{"brennow", argv[2], kForm1ClassName, &expected};
     const TProgram floor{"floor", argv[3], L"Brennow.Floor", nullptr};
     const TProgram controls{"controls", argv[4], L"Brennow.Floor", nullptr};
+    enum : std::size_t { kFloor, kControls, kBrennow };
     const TProgram* const programs[] = {&floor, &controls, &brennow};
     constexpr std::size_t kPrograms = std::size(programs);
 
@@ -175,9 +176,9 @@ int wmain(int argc, wchar_t** argv) {
             const std::size_t which = run % 2 == 0 ? turn : kPrograms - 1 - turn;
             samples[which].push_back(RunOnce(*programs[which]));
         }
-        const TSample& f = samples[0].back();
-        const TSample& c = samples[1].back();
-        const TSample& b = samples[2].back();
+        const TSample& f = samples[kFloor].back();
+        const TSample& c = samples[kControls].back();
+        const TSample& b = samples[kBrennow].back();
         std::printf(
             "run %2d: brennow shown %6.1f ms, idle %6.1f ms, peak %5.1f MiB | controls shown %6.1f ms | floor shown "
             "%6.1f ms, idle %6.1f ms, peak %5.1f MiB\n",
@@ -188,11 +189,11 @@ int wmain(int argc, wchar_t** argv) {
         std::vector<double> picked = Field(values, field);
         return Median(picked);
     };
-    const std::vector<TSample>& floorSamples = samples[0];
-    const std::vector<TSample>& brennowSamples = samples[2];
+    const std::vector<TSample>& floorSamples = samples[kFloor];
+    const std::vector<TSample>& brennowSamples = samples[kBrennow];
     const double brennowShown = median(brennowSamples, &TSample::shownMs);
     const double floorShown = median(floorSamples, &TSample::shownMs);
-    const double controlsShown = median(samples[1], &TSample::shownMs);
+    const double controlsShown = median(samples[kControls], &TSample::shownMs);
     const double brennowIdle = median(brennowSamples, &TSample::idleMs);
     const double floorIdle = median(floorSamples, &TSample::idleMs);
     const double brennowPeak = median(brennowSamples, &TSample::peakWorkingSetMiB);
