@@ -178,9 +178,15 @@ TEST(ProductKeyRead, AValueChangingWhileItIsReadIsNeverTakenForKeyBytes) {
     shrunkRead.resize(original.size(), 0);
     const std::u16string_view invalid = u"Invalid data type for 'DigitalProductId'";
     const TChangeCase cases[] = {
-        {"became a string list before the fetch", 3, false, REG_MULTI_SZ, Pattern(164, 0x41), {}, invalid},
+        {"became a string list before the fetch",
+         3,
+         false,
+         REG_MULTI_SZ,
+         Utf16Bytes(u"BCDFG\0HJKMP\0\0"sv),
+         {},
+         invalid},
         {"became a 64-bit number before the fetch", 3, false, REG_QWORD, Pattern(8, 0x01), {}, invalid},
-        {"became a string before the fetch", 3, false, REG_SZ, Pattern(164, 0x41), {}, invalid},
+        {"became a string before the fetch", 3, false, REG_SZ, Utf16Bytes(u"BCDFG-HJKMP\0"sv), {}, invalid},
         {"shrank before the fetch", 3, false, REG_BINARY, shrunk, shrunkRead, {}},
         {"removed before the fetch", 3, true, REG_NONE, {}, {}, u"Failed to get data for 'DigitalProductId'"},
         {"grew after it was measured", 2, false, REG_BINARY, Pattern(200, 0x13), {}, invalid},
