@@ -1,6 +1,5 @@
 #include "toolkit.h"
 
-#include "optional_function.h"
 #include "wide_text.h"
 
 #include <commctrl.h>
@@ -226,20 +225,6 @@ bool LocaleIsRightToLeft(LCID locale, TLocaleInfoQuery query) {
 
 bool SystemLocaleIsRightToLeft() {
     return LocaleIsRightToLeft(LOCALE_SYSTEM_DEFAULT);
-}
-
-void RestrictDllSearchToSystem() {
-    // From Windows 8 (and Windows 7 with update KB2533623): the system folder only.
-    using TSetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
-    const auto setDefault = OptionalKernel32Function<TSetDefaultDllDirectories>("SetDefaultDllDirectories");
-    if (setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-        return;
-    }
-    // From Windows XP SP1: at least the current folder goes.
-    using TSetDllDirectoryW = BOOL(WINAPI*)(LPCWSTR);
-    if (const auto setDllDirectory = OptionalKernel32Function<TSetDllDirectoryW>("SetDllDirectoryW")) {
-        setDllDirectory(L"");
-    }
 }
 
 HWND CreateChildControl(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, const RECT& bounds,

@@ -75,11 +75,6 @@ class EAbort final : public std::exception {
     const char* what() const noexcept override { return "EAbort"; }
 };
 
-// Takes the program's own folder and the current folder out of the search for DLLs loaded by name, so that a
-// DLL planted beside the program (in a downloads folder, say) is never loaded in place of the system's.
-// Call first thing, before anything loads a DLL by name.
-void RestrictDllSearchToSystem();
-
 // A failed Win32 call: its name and the system's reason, as one message for the error box.
 class EWin32Error : public EMessageException {
   public:
