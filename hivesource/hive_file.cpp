@@ -24,8 +24,9 @@ THive OpenHiveReadOnly(const std::string& path) {
     THive hive(hivex_open(path.c_str(), 0));
     if (!hive) {
         const int error = errno;
-        // hivex reports a file that is no hive at all as "not supported".
-        if (error == ENOTSUP) {
+        // hivex reports a file too short for a hive as "invalid", one that is no hive at all or a damaged
+        // one as "not supported".
+        if (error == ENOTSUP || error == EINVAL) {
             throw EHiveError(path + ": not a registry hive, or a damaged one");
         }
         throw EHiveError(path + ": cannot open as a registry hive: " + Reason(error));
