@@ -56,7 +56,7 @@ TInstallation Windows7Installation() {
         {THiveName::Software, kCurrentVersionPath, "SystemRoot", kRegExpandSz, StringData(u"C:\\Windows")},
         CurrentVersion("ProductId", u"00371-OEM-8992671-00524"),
         {THiveName::Software, kCurrentVersionPath, "DigitalProductId", kRegBinary,
-         DigitalProductIdWith({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
+         DigitalProductIdWith({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 6})},
         {THiveName::Software, "Microsoft\\Internet Explorer", "Version", kRegSz, StringData(u"9.0.8112.16421")},
         {THiveName::System, "Select", "Current", kRegDword, DwordData(2)},
         {THiveName::System, "Select", "LastKnownGood", kRegDword, DwordData(1)},
