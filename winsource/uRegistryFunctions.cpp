@@ -12,17 +12,19 @@ ERegistryException RegistryError(std::u16string_view pattern, std::u16string_vie
 }
 
 // Asks for type and size only: whether the value exists.
-bool QueryTypeAndSize(HKEY key, const std::u16string& valueName, DWORD& type, DWORD& size) {
+bool QueryTypeAndSize(HKEY key, const std::u16string& valueName, DWORD& type, DWORD& size,
+                      const TRegistryCalls& calls = {}) {
     type = REG_NONE;
     size = 0;
-    return RegQueryValueExW(key, Wide(valueName), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+    return calls.queryValue(key, Wide(valueName), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
 }
 
 // Fetches at most `capacity` bytes; on success `type` is the stored type and the result the bytes fetched.
-bool Fetch(HKEY key, const std::u16string& valueName, void* buffer, DWORD capacity, DWORD& type, DWORD& fetched) {
+bool Fetch(HKEY key, const std::u16string& valueName, void* buffer, DWORD capacity, DWORD& type, DWORD& fetched,
+           const TRegistryCalls& calls = {}) {
     type = REG_NONE;
     fetched = capacity;
-    return RegQueryValueExW(key, Wide(valueName), nullptr, &type, static_cast<BYTE*>(buffer), &fetched) ==
+    return calls.queryValue(key, Wide(valueName), nullptr, &type, static_cast<BYTE*>(buffer), &fetched) ==
            ERROR_SUCCESS;
 }
 
@@ -32,14 +34,14 @@ bool IsKnownType(DWORD type) {
 
 }  // namespace
 
-TRegKey OpenKeyReadOnly(HKEY root, std::u16string_view keyPath, REGSAM view) {
+TRegKey OpenKeyReadOnly(HKEY root, std::u16string_view keyPath, REGSAM view, const TRegistryCalls& calls) {
     if (keyPath.starts_with(u'\\')) {
         keyPath.remove_prefix(1);
     }
     const std::u16string path(keyPath);
     for (const REGSAM access : kReadAccessMasks) {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(root, Wide(path), 0, access | view, &key) == ERROR_SUCCESS) {
+        if (calls.openKey(root, Wide(path), 0, access | view, &key) == ERROR_SUCCESS) {
             return TRegKey(key);
         }
     }
@@ -93,26 +95,31 @@ std::int32_t ReadRegInteger(HKEY root, std::u16string_view keyPath, std::u16stri
 }
 
 std::vector<std::uint8_t> ReadRegBinary(HKEY root, std::u16string_view keyPath, std::u16string_view valueName,
-                                        REGSAM view) {
+                                        REGSAM view, const TRegistryCalls& calls) {
     std::vector<std::uint8_t> result;
-    const TRegKey key = OpenKeyReadOnly(root, keyPath, view);
+    const TRegKey key = OpenKeyReadOnly(root, keyPath, view, calls);
     const std::u16string name(valueName);
     DWORD type = REG_NONE;
     DWORD size = 0;
     // Type and size from one query, so the value cannot vanish between learning the one and the other.
-    if (!key || !QueryTypeAndSize(key.get(), name, type, size) || type != REG_BINARY || size == 0) {
+    if (!key || !QueryTypeAndSize(key.get(), name, type, size, calls) || type != REG_BINARY || size == 0) {
         return result;
     }
     result.resize(size);
     // The value may have changed since it was measured; a value that vanished fails the fetch below.
-    if (QueryTypeAndSize(key.get(), name, type, size) &&
+    if (QueryTypeAndSize(key.get(), name, type, size, calls) &&
         ((type != REG_BINARY && IsKnownType(type)) || size > result.size())) {
         throw RegistryError(kInvalidDataTypeText, valueName);
     }
     DWORD fetched = 0;
-    if (!Fetch(key.get(), name, result.data(), static_cast<DWORD>(result.size()), type, fetched)) {
+    if (!Fetch(key.get(), name, result.data(), static_cast<DWORD>(result.size()), type, fetched, calls)) {
         throw RegistryError(kFailedToGetDataText, valueName);
     }
-    result.resize(fetched);
+    // What the fetch returned is what counts: a value that became a string list or a 64-bit number after the
+    // look above is no key data, whatever its size.
+    if (type != REG_BINARY) {
+        throw RegistryError(kInvalidDataTypeText, valueName);
+    }
+    // The whole buffer: a value that shrank meanwhile leaves its last bytes zero.
     return result;
 }
