@@ -14,9 +14,6 @@ bool IsKnownRegistryType(std::uint32_t type) {
 
 std::u16string RegistryStringFrom(std::u16string_view valueName, const TStoredValue& value) {
     std::u16string result;
-    if (value.fetched && value.data.empty()) {
-        return result;
-    }
     if (!value.fetched) {
         throw RegistryError(kFailedToGetDataText, valueName);
     }
@@ -49,13 +46,18 @@ std::int32_t RegistryIntegerFrom(std::u16string_view valueName, const TStoredVal
     return static_cast<std::int32_t>(number);
 }
 
-std::span<const std::uint8_t> RegistryBinaryFrom(std::u16string_view valueName, const TStoredValue& value,
-                                                 std::size_t capacity) {
-    if ((value.type != kRegBinary && IsKnownRegistryType(value.type)) || value.data.size() > capacity) {
+void CheckBinaryStillFits(std::u16string_view valueName, std::uint32_t type, std::size_t size, std::size_t capacity) {
+    if ((type != kRegBinary && IsKnownRegistryType(type)) || size > capacity) {
         throw RegistryError(kInvalidDataTypeText, valueName);
     }
+}
+
+std::span<const std::uint8_t> RegistryBinaryFrom(std::u16string_view valueName, const TStoredValue& value) {
     if (!value.fetched) {
         throw RegistryError(kFailedToGetDataText, valueName);
+    }
+    if (value.type != kRegBinary) {
+        throw RegistryError(kInvalidDataTypeText, valueName);
     }
     return value.data;
 }

@@ -37,9 +37,10 @@ struct TStoredValue {
     bool fetched = true;
 };
 
-// A string read: no data gives the empty text whatever the type; data that could not be fetched raises
-// "Failed to get data"; a type other than REG_SZ or REG_EXPAND_SZ raises "Invalid data type"; otherwise the
-// text up to its first NUL (whole UTF-16 units only: an odd last byte is no character), unexpanded.
+// A string read, once the value's size was found above 0 (a value of size 0 reads as the empty text whatever
+// its type, before anything is fetched): data that could not be fetched raises "Failed to get data"; a type
+// other than REG_SZ or REG_EXPAND_SZ raises "Invalid data type"; otherwise the text up to its first NUL
+// (whole UTF-16 units only: an odd last byte is no character), unexpanded.
 std::u16string RegistryStringFrom(std::u16string_view valueName, const TStoredValue& value);
 
 // The 4 bytes an integer read fetches into.
@@ -50,8 +51,10 @@ inline constexpr std::size_t kRegistryIntegerSize = 4;
 // value taken as signed, with bytes a short value does not store counting as zero.
 std::int32_t RegistryIntegerFrom(std::u16string_view valueName, const TStoredValue& value);
 
-// The last step of the binary read, once a buffer of `capacity` bytes was made for a REG_BINARY value: the
-// value, looked at again, must still be binary or of no known type and fit the buffer ("Invalid data type"),
-// and its data must have been fetched ("Failed to get data"). Returns the bytes fetched.
-std::span<const std::uint8_t> RegistryBinaryFrom(std::u16string_view valueName, const TStoredValue& value,
-                                                 std::size_t capacity);
+// The binary read, after a buffer of `capacity` bytes was made for a REG_BINARY value: looked at again, the
+// value must still be binary or of no known type and fit the buffer, else "Invalid data type".
+void CheckBinaryStillFits(std::u16string_view valueName, std::uint32_t type, std::size_t size, std::size_t capacity);
+
+// The binary read's fetch: data that could not be fetched raises "Failed to get data", and a type other than
+// REG_BINARY in what the fetch returned raises "Invalid data type". Returns the data.
+std::span<const std::uint8_t> RegistryBinaryFrom(std::u16string_view valueName, const TStoredValue& value);

@@ -49,8 +49,8 @@ TEST(RegistryStringFromTest, TypesAndBytes) {
         {"odd last byte dropped", kRegSz, {'a', 0, 'b'}, true, u"a", {}},
         {"a single byte", kRegSz, {'a'}, true, u"", {}},
         {"lone surrogate kept", kRegSz, {0x00, 0xd8}, true, u"\xd800", {}},
-        {"empty REG_MULTI_SZ", kRegMultiSz, {}, true, u"", {}},
-        {"empty REG_DWORD", kRegDword, {}, true, u"", {}},
+        {"empty REG_SZ fetched", kRegSz, {}, true, u"", {}},
+        {"empty REG_MULTI_SZ fetched", kRegMultiSz, {}, true, u"", kInvalid},
         {"REG_MULTI_SZ", kRegMultiSz, Bytes(std::u16string_view(u"a\0b\0\0", 5)), true, u"", kInvalid},
         {"REG_DWORD", kRegDword, {1, 0, 0, 0}, true, u"", kInvalid},
         {"REG_BINARY", kRegBinary, {1, 2}, true, u"", kInvalid},
@@ -98,6 +98,34 @@ TEST(RegistryIntegerFromTest, TypesAndSizes) {
             EXPECT_EQ(result, c.expected);
         }
     }
+}
+
+TEST(RegistryBinaryTest, StillFitsThenFetchedAsBinary) {
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        std::size_t size;
+        std::optional<std::u16string> raised;
+    };
+    const Case looks[] = {
+        {"binary, same size", kRegBinary, 164, {}},
+        {"binary, shrunk", kRegBinary, 10, {}},
+        {"binary, grown", kRegBinary, 165, kInvalid},
+        {"now a string", kRegSz, 164, kInvalid},
+        {"now a number", kRegDword, 4, kInvalid},
+        {"now of no known type", kRegQword, 8, {}},
+        {"of no known type and grown", kRegMultiSz, 200, kInvalid},
+    };
+    for (const Case& c : looks) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Raised([&] { CheckBinaryStillFits(u"Name", c.type, c.size, 164); }), c.raised);
+    }
+    const std::vector<std::uint8_t> data = {1, 2, 3};
+    EXPECT_EQ(Raised([&] { RegistryBinaryFrom(u"Name", {kRegBinary, data, false}); }), kFailed);
+    EXPECT_EQ(Raised([&] { RegistryBinaryFrom(u"Name", {kRegQword, data, true}); }), kInvalid);
+    EXPECT_EQ(Raised([&] { RegistryBinaryFrom(u"Name", {kRegSz, data, false}); }), kFailed) << "the fetch first";
+    const auto fetched = RegistryBinaryFrom(u"Name", {kRegBinary, data, true});
+    EXPECT_EQ(std::vector<std::uint8_t>(fetched.begin(), fetched.end()), data);
 }
 
 TEST(RegistryErrorTest, NamesTheValue) {

@@ -68,7 +68,8 @@ std::u16string THiveFactSource::ReadRegString(TRegistryRoot root, std::u16string
         return {};
     }
     const auto value = ReadValue(softwareHive_, *path, valueName);
-    return value ? RegistryStringFrom(valueName, value->Stored()) : std::u16string{};
+    // No data reads as the empty text, whatever the type, as on Windows before any fetch.
+    return value && value->size != 0 ? RegistryStringFrom(valueName, value->Stored()) : std::u16string{};
 }
 
 std::int32_t THiveFactSource::ReadRegInteger(TRegistryRoot root, std::u16string_view keyPath,
@@ -89,7 +90,7 @@ std::vector<std::uint8_t> THiveFactSource::ReadDigitalProductId() {
     if (!value || value->type != kRegBinary || value->size == 0) {
         return {};
     }
-    const auto bytes = RegistryBinaryFrom(kValueName, value->Stored(), value->size);
+    const auto bytes = RegistryBinaryFrom(kValueName, value->Stored());
     return {bytes.begin(), bytes.end()};
 }
 
@@ -127,7 +128,7 @@ std::u16string THiveFactSource::ReadCurrentControlSetString(std::u16string_view 
     path += keyPath;
 
     const auto value = ValueIn(hive.get(), systemHive_, path, valueName);
-    return value ? RegistryStringFrom(valueName, value->Stored()) : std::u16string{};
+    return value && value->size != 0 ? RegistryStringFrom(valueName, value->Stored()) : std::u16string{};
 }
 
 void CheckHiveOpens(const std::string& path) {

@@ -81,7 +81,7 @@ class TInstallationSource final : public TFactSource {
 
     std::u16string ReadRegString(TRegistryRoot, std::u16string_view keyPath, std::u16string_view name) override {
         const TFixtureValue* value = Find(keyPath, name);
-        return value ? RegistryStringFrom(name, {value->type, value->data}) : std::u16string{};
+        return value && !value->data.empty() ? RegistryStringFrom(name, {value->type, value->data}) : std::u16string{};
     }
     std::int32_t ReadRegInteger(TRegistryRoot, std::u16string_view keyPath, std::u16string_view name) override {
         const TFixtureValue* value = Find(keyPath, name);
@@ -102,7 +102,8 @@ class TInstallationSource final : public TFactSource {
             "ControlSet00" + std::to_string(RegistryIntegerFrom(u"Current", {current->type, current->data}));
         const TFixtureValue* name =
             Find(THiveName::System, controlSet + "\\Control\\ComputerName\\ComputerName", "ComputerName");
-        return name ? RegistryStringFrom(u"ComputerName", {name->type, name->data}) : std::u16string{};
+        return name && !name->data.empty() ? RegistryStringFrom(u"ComputerName", {name->type, name->data})
+                                           : std::u16string{};
     }
 
   private:
