@@ -76,7 +76,10 @@ std::optional<THiveValue> ReadHiveValue(hive_h* hive, const std::string& hivePat
     if (hivex_value_type(hive, value, &type, &result.size) != 0) {
         throw EHiveError(hivePath + ": cannot read the value \"" + name + "\": " + Reason(errno));
     }
-    result.type = static_cast<std::uint32_t>(type);
+    // hivex stores any type number the hive holds in its enum; taken as bytes, it is never read as an enum
+    // value it does not name.
+    static_assert(sizeof type == sizeof result.type);
+    std::memcpy(&result.type, &type, sizeof result.type);
     if (result.size == 0 || result.size > fetchUpTo) {
         result.fetched = result.size == 0;
         return result;
