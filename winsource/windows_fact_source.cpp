@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "optional_function.h"
 #include "uRegistryFunctions.h"
 #include "wide_text.h"
 
@@ -61,9 +62,7 @@ std::vector<std::uint8_t> TWindowsFactSource::ReadDigitalProductId() {
 
 bool ProcessRunsUnderWow64() {
     using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
-    // Through void(*)() so the compiler accepts the change of function type.
-    const auto isWow64Process = reinterpret_cast<TIsWow64Process>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+    const auto isWow64Process = OptionalKernel32Function<TIsWow64Process>("IsWow64Process");
     BOOL wow64 = FALSE;
     return isWow64Process != nullptr && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
