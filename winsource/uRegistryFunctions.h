@@ -9,10 +9,6 @@
 
 #include "win_handles.h"
 
-// The messages of ERegistryException; %s stands for the value name.
-inline constexpr std::u16string_view kInvalidDataTypeText = u"Invalid data type for '%s'";
-inline constexpr std::u16string_view kFailedToGetDataText = u"Failed to get data for '%s'";
-
 // The access masks a key is opened with, in the order they are tried: read-only, each narrower than the
 // one before, so that a key whose rights allow less than KEY_READ can still be queried.
 inline constexpr REGSAM kReadAccessMasks[] = {
