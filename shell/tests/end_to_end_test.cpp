@@ -42,6 +42,37 @@ bool ProgramIs32Bit() {
     return GetBinaryTypeW(BrennowExe().c_str(), &type) && type == SCS_32BIT_BINARY;
 }
 
+// A key under HKEY_LOCAL_MACHINE made for one test when the view lacks it (a prefix without 32-bit Wine
+// has no Wow6432Node\Microsoft\Internet Explorer), and removed again at the end.
+class TKeyForTheTest {
+  public:
+    TKeyForTheTest(std::u16string_view keyPath, REGSAM view) : path_(keyPath), view_(view) {
+        HKEY key = nullptr;
+        DWORD disposition = 0;
+        status_ = RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(path_), 0, nullptr, 0, KEY_QUERY_VALUE | view_, nullptr,
+                                  &key, &disposition);
+        if (status_ == ERROR_SUCCESS) {
+            RegCloseKey(key);
+            created_ = disposition == REG_CREATED_NEW_KEY;
+        }
+    }
+    ~TKeyForTheTest() {
+        if (created_) {
+            EXPECT_EQ(RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Wide(path_), view_, 0), ERROR_SUCCESS) << Utf8(path_);
+        }
+    }
+    TKeyForTheTest(const TKeyForTheTest&) = delete;
+    TKeyForTheTest& operator=(const TKeyForTheTest&) = delete;
+
+    LSTATUS Status() const { return status_; }
+
+  private:
+    std::u16string path_;
+    REGSAM view_;
+    LSTATUS status_ = ERROR_SUCCESS;
+    bool created_ = false;
+};
+
 // A value under HKEY_LOCAL_MACHINE changed in both registry views for one test and put back as it was at
 // the end: the same data in both where the program must find it whichever view it reads, different data
 // where the test tells the views apart.
@@ -49,6 +80,8 @@ class TValueInBothViews {
   public:
     TValueInBothViews(std::u16string_view keyPath, std::u16string_view valueName)
         : valueName_(valueName),
+          key64_(keyPath, KEY_WOW64_64KEY),
+          key32_(keyPath, KEY_WOW64_32KEY),
           view64_(HKEY_LOCAL_MACHINE, keyPath, valueName, KEY_WOW64_64KEY),
           view32_(HKEY_LOCAL_MACHINE, keyPath, valueName, KEY_WOW64_32KEY) {}
 
@@ -57,6 +90,11 @@ class TValueInBothViews {
     }
     // A value that is not present is removed from that view.
     LSTATUS Store(const TStoredValue& in64, const TStoredValue& in32) const {
+        for (LSTATUS status : {key64_.Status(), key32_.Status()}) {
+            if (status != ERROR_SUCCESS) {
+                return status;
+            }
+        }
         if (view64_.Status() != ERROR_SUCCESS) {
             return view64_.Status();
         }
@@ -69,6 +107,8 @@ class TValueInBothViews {
 
   private:
     std::u16string valueName_;
+    TKeyForTheTest key64_;
+    TKeyForTheTest key32_;
     TValueRestorer view64_;
     TValueRestorer view32_;
 };
