@@ -21,7 +21,17 @@ endif()
 
 # The shipped 32-bit program, run as on 64-bit Windows: wine64 and wine32 in a chroot, the 32-bit side
 # under qemu-i386. Needs root (chroot, mounts, binfmt_misc); the first start makes the chroot (minutes).
-option(BRENNOW_WOW64_WORLD "Run the shipped 32-bit program's end-to-end tests in a WOW64 Wine world" ON)
+execute_process(COMMAND id -u OUTPUT_VARIABLE brennowUserId OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(brennowUserId STREQUAL "0")
+    set(brennowWow64Default ON)
+else()
+    set(brennowWow64Default OFF)
+endif()
+option(BRENNOW_WOW64_WORLD "Run the shipped 32-bit program's end-to-end tests in a WOW64 Wine world (root only)"
+       ${brennowWow64Default})
+if(WIN32 AND NOT BRENNOW_WOW64_WORLD AND BRENNOW_WIN32_EXE)
+    message(STATUS "The shipped 32-bit program's end-to-end tests are left out: the WOW64 world needs root")
+endif()
 if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING AND BRENNOW_WOW64_WORLD AND BRENNOW_WIN32_EXE)
     set(BRENNOW_WOW64_WORLD_DIR ${CMAKE_BINARY_DIR}/wow64-world)
     set(BRENNOW_WOW64_WORLD_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/wow64-world)
