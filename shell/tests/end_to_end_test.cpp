@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -293,7 +292,7 @@ TEST(EndToEndTest, BadRegistryDataShowsTheErrorFirstThenTheRowsGatheredBeforeIt)
         {"CurrentType as a multi-string",
          u"CurrentType",
          REG_MULTI_SZ,
-         StringBytes(u"Multiprocessor Free\0"),
+         StringBytes(u"Multiprocessor Free"),
          L"Invalid data type for 'CurrentType'",
          {1, 2, 6, 7}},
         {"ProductName as a number, the first read",
