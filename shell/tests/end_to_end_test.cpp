@@ -88,7 +88,7 @@ class TValueInBothViews {
         return Store({true, type, data}, {true, type, data});
     }
     // A value that is not present is removed from that view.
-    LSTATUS Store(const TStoredValue& in64, const TStoredValue& in32) const {
+    LSTATUS Store(const TSavedValue& in64, const TSavedValue& in32) const {
         for (LSTATUS status : {key64_.Status(), key32_.Status()}) {
             if (status != ERROR_SUCCESS) {
                 return status;
@@ -117,7 +117,7 @@ std::vector<BYTE> StringBytes(std::u16string_view text) {
     return Utf16Bytes(std::u16string_view(terminated.c_str(), terminated.size() + 1));
 }
 
-TStoredValue StoredString(std::u16string_view text) {
+TSavedValue StoredString(std::u16string_view text) {
     return {true, REG_SZ, StringBytes(text)};
 }
 
@@ -406,7 +406,7 @@ TEST(EndToEndTest, EachFactComesFromItsRegistryView) {
         {u"64-bit IE", nullptr, u"", u"64-bit IE"},
     };
     const TValueInBothViews browserVersion(kInternetExplorerKey, u"Version");
-    auto stored = [](const char16_t* text) { return text != nullptr ? StoredString(text) : TStoredValue{}; };
+    auto stored = [](const char16_t* text) { return text != nullptr ? StoredString(text) : TSavedValue{}; };
     for (const TBrowserCase& c : browserCases) {
         SCOPED_TRACE(testing::Message() << "browser version 64-bit " << (c.in64 ? Utf8(c.in64) : "absent")
                                         << ", 32-bit " << (c.in32 ? Utf8(c.in32) : "absent"));
