@@ -150,17 +150,6 @@ std::string Utf8(std::u16string_view text) {
     return result;
 }
 
-std::vector<BYTE> Utf16Bytes(std::u16string_view text) {
-    const auto* first = reinterpret_cast<const BYTE*>(text.data());
-    return std::vector<BYTE>(first, first + text.size() * sizeof(char16_t));
-}
-
-std::vector<BYTE> DwordBytes(std::uint32_t value) {
-    std::vector<BYTE> bytes(sizeof value);
-    std::memcpy(bytes.data(), &value, sizeof value);
-    return bytes;
-}
-
 DWORD OpenHandleCount() {
     DWORD count = 0;
     GetProcessHandleCount(GetCurrentProcess(), &count);

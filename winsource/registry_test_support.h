@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fact_sheet.h"
+#include "registry_value_cases.h"
 #include "wide_text.h"
 #include "win_handles.h"
 
@@ -75,10 +76,6 @@ class TValueRestorer {
 };
 
 std::string Utf8(std::u16string_view text);
-
-// The bytes of UTF-16 units as the registry stores them; a terminator is only there when `text` has one.
-std::vector<BYTE> Utf16Bytes(std::u16string_view text);
-std::vector<BYTE> DwordBytes(std::uint32_t value);
 
 // How many handles the process holds.
 DWORD OpenHandleCount();

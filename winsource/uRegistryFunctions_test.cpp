@@ -13,22 +13,16 @@
 
 #include "registry_error.h"
 #include "registry_test_support.h"
+#include "registry_value_cases.h"
 #include "windows_fact_source.h"
 
 using namespace std::string_view_literals;
 
 namespace {
 
-// A read's outcome as one comparable text: what it returned, or the message it raised.
-std::string Text(std::u16string_view text) {
-    return "text \"" + Utf8(text) + "\"";
-}
-std::string Number(std::int32_t number) {
-    return "number " + std::to_string(number);
-}
-std::string Error(std::u16string_view message) {
-    return "error \"" + Utf8(message) + "\"";
-}
+const auto Text = TextOutcome;
+const auto Number = NumberOutcome;
+const auto Error = ErrorOutcome;
 
 std::string StringOutcome(TFactSource& source, TRegistryRoot root, std::u16string_view path, std::u16string_view name) {
     try {
@@ -60,54 +54,15 @@ const std::string kInvalid = Error(u"Invalid data type for 'Value'");
 const std::string kFailed = Error(u"Failed to get data for 'Value'");
 
 TEST(RegistryReads, EveryTypeAndSizeThroughBothReads) {
-    const std::u16string longText(32768, u'x');
-    const std::vector<TValueCase> cases = {
-        {"REG_SZ empty", REG_SZ, {}, Text(u""), kInvalid},
-        {"REG_SZ 1 byte", REG_SZ, {0x41}, Text(u""), kInvalid},
-        {"REG_SZ 3 bytes: odd byte dropped", REG_SZ, {0x41, 0x00, 0x42}, Text(u"A"), kInvalid},
-        {"REG_SZ 4 bytes", REG_SZ, Utf16Bytes(u"A\0"sv), Text(u"A"), kInvalid},
-        {"REG_SZ 8 bytes", REG_SZ, Utf16Bytes(u"abc\0"sv), Text(u"abc"), kFailed},
-        {"REG_SZ two characters", REG_SZ, Utf16Bytes(u"ab\0"sv), Text(u"ab"), kFailed},
-        {"REG_SZ without NUL", REG_SZ, Utf16Bytes(u"abcd"sv), Text(u"abcd"), kFailed},
-        {"REG_SZ cut at embedded NUL", REG_SZ, Utf16Bytes(u"ab\0cd\0"sv), Text(u"ab"), kFailed},
-        {"REG_SZ blanks kept", REG_SZ, Utf16Bytes(u" a \t\0"sv), Text(u" a \t"), kFailed},
-        {"REG_SZ beyond ASCII", REG_SZ, Utf16Bytes(u"Gr\u00fc\u00dfe \u20ac\0"sv), Text(u"Gr\u00fc\u00dfe \u20ac"),
-         kFailed},
-        {"REG_SZ 64 KiB without NUL", REG_SZ, Utf16Bytes(longText), Text(longText), kFailed},
-        {"REG_EXPAND_SZ unexpanded", REG_EXPAND_SZ, Utf16Bytes(u"%SystemRoot%\\x\0"sv), Text(u"%SystemRoot%\\x"),
-         kFailed},
-        {"REG_EXPAND_SZ empty", REG_EXPAND_SZ, {}, Text(u""), kInvalid},
-        {"REG_EXPAND_SZ 4 bytes", REG_EXPAND_SZ, Utf16Bytes(u"%\0"sv), Text(u"%"), kInvalid},
-        {"REG_MULTI_SZ", REG_MULTI_SZ, Utf16Bytes(u"a\0b\0\0"sv), kInvalid, kFailed},
-        {"REG_MULTI_SZ empty", REG_MULTI_SZ, {}, Text(u""), kInvalid},
-        {"REG_MULTI_SZ 4 bytes", REG_MULTI_SZ, Utf16Bytes(u"a\0"sv), kInvalid, kInvalid},
-        {"REG_BINARY empty", REG_BINARY, {}, Text(u""), kInvalid},
-        {"REG_BINARY 1 byte", REG_BINARY, {0x41}, kInvalid, kInvalid},
-        {"REG_BINARY 3 bytes", REG_BINARY, {0x41, 0x00, 0x42}, kInvalid, kInvalid},
-        {"REG_BINARY 4 bytes", REG_BINARY, DwordBytes(7), kInvalid, kInvalid},
-        {"REG_BINARY 8 bytes", REG_BINARY, Utf16Bytes(u"abcd"sv), kInvalid, kFailed},
-        {"REG_BINARY 64 KiB", REG_BINARY, Utf16Bytes(longText), kInvalid, kFailed},
-        {"REG_DWORD", REG_DWORD, DwordBytes(0x12345678), kInvalid, Number(0x12345678)},
-        {"REG_DWORD all bits set", REG_DWORD, DwordBytes(0xFFFFFFFF), kInvalid, Number(-1)},
-        {"REG_DWORD top bit only", REG_DWORD, DwordBytes(0x80000000), kInvalid, Number(INT32_MIN)},
-        {"REG_DWORD empty", REG_DWORD, {}, Text(u""), Number(0)},
-        {"REG_DWORD 1 byte: the rest zero", REG_DWORD, {0xFF}, kInvalid, Number(0xFF)},
-        {"REG_DWORD 3 bytes: the rest zero", REG_DWORD, {0x01, 0x02, 0x83}, kInvalid, Number(0x830201)},
-        {"REG_DWORD 8 bytes", REG_DWORD, Utf16Bytes(u"abcd"sv), kInvalid, kFailed},
-        {"REG_DWORD_BIG_ENDIAN", REG_DWORD_BIG_ENDIAN, DwordBytes(0x01000000), kInvalid, kInvalid},
-        {"REG_DWORD_BIG_ENDIAN empty", REG_DWORD_BIG_ENDIAN, {}, Text(u""), kInvalid},
-        {"REG_QWORD", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, kInvalid, kFailed},
-        {"REG_QWORD 4 bytes", REG_QWORD, DwordBytes(1), kInvalid, kInvalid},
-        {"REG_QWORD empty", REG_QWORD, {}, Text(u""), kInvalid},
-        {"REG_NONE empty", REG_NONE, {}, Text(u""), kInvalid},
-        {"REG_NONE 1 byte", REG_NONE, {0x41}, kInvalid, kInvalid},
-        {"REG_NONE 4 bytes", REG_NONE, DwordBytes(1), kInvalid, kInvalid},
-        {"REG_NONE 8 bytes", REG_NONE, Utf16Bytes(u"abcd"sv), kInvalid, kFailed},
-        // The name goes into the message as it is: no second substitution, no narrowing.
-        {"name with %s and beyond ASCII", REG_MULTI_SZ, Utf16Bytes(u"a\0\0"sv),
-         Error(u"Invalid data type for '%s \u00e4\u20ac'"), Error(u"Failed to get data for '%s \u00e4\u20ac'"),
-         u"%s \u00e4\u20ac"},
-    };
+    std::vector<TValueCase> cases;
+    for (const TRegistryValueCase& value : RegistryValueCases()) {
+        cases.push_back(
+            {value.label, value.type, {value.data.begin(), value.data.end()}, value.asString, value.asInteger});
+    }
+    // The name goes into the message as it is: no second substitution, no narrowing.
+    cases.push_back({"name with %s and beyond ASCII", REG_MULTI_SZ, Utf16Bytes(u"a\0\0"sv),
+                     Error(u"Invalid data type for '%s \u00e4\u20ac'"),
+                     Error(u"Failed to get data for '%s \u00e4\u20ac'"), u"%s \u00e4\u20ac"});
     const TScratchKey scratch;
     ASSERT_EQ(scratch.Status(), ERROR_SUCCESS);
     TWindowsFactSource source;
