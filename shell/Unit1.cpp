@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "startup_steps.h"
 #include "windows_fact_source.h"
 
 namespace {
@@ -94,15 +95,18 @@ TForm1::TForm1(HINSTANCE instance, TForm1Seams seams)
       panelBrush_(SolidBrush(kPanelColor)),
       captionBrush_(SolidBrush(kCaptionCellColor)),
       handCursor_(LoadCursorW(nullptr, IDC_HAND)) {
+    StartupStep("dpi-brushes");
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         fonts_[i] = CreateDesignFont(kFontSpecs[i], dpi_);
     }
     scale_ = TScale(ZeroHeight(Font(TFontRole::Form)), kDesignTextHeight);
+    StartupStep("fonts");
 
     HICON icon = LoadIconW(instance_, L"MAINICON");
     HICON smallIcon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                     GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     RegisterWindowClass(instance_, kForm1ClassName, 0, icon, smallIcon);
+    StartupStep("class");
 
     RECT frame = CentredWindowRect(scale_);
     // WM_CREATE builds the controls and runs FormCreate; the window stays hidden until Show.
@@ -112,6 +116,7 @@ TForm1::TForm1(HINSTANCE instance, TForm1Seams seams)
     if (window == nullptr) {
         ThrowLastError(L"CreateWindowExW");
     }
+    StartupStep("created");
 }
 
 TForm1::~TForm1() {
@@ -121,13 +126,18 @@ TForm1::~TForm1() {
 
 void TForm1::Show(int startupShowCommand) {
     ShowWindow(Handle(), FirstShowCommand(startupShowCommand));
+    StartupStep("ShowWindow");
     // The controls too, so the whole window is drawn before the loop takes the first message.
     RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    StartupStep("drawn");
 }
 
 void TForm1::CreateControls() {
+    StartupStep("WM_CREATE");
     CreateHeader();
+    StartupStep("header");
     CreateSheet();
+    StartupStep("sheet");
 }
 
 void TForm1::CreateHeader() {
@@ -184,10 +194,12 @@ void TForm1::FormCreate() {
     } catch (...) {
         failure = std::current_exception();
     }
+    StartupStep("collected");
     // Rows gathered before a failure are shown all the same.
     for (const TRowLayout& row : kRowLayout) {
         SetControlText(Edit[row.valueCell], sheet.Get(row.row));
     }
+    StartupStep("values");
     if (failure) {
         // The dispatch point shows it in the error box while the window is still hidden.
         std::rethrow_exception(failure);
