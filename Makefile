@@ -1,5 +1,5 @@
 # The two commands a newcomer needs; each installs what is missing first.
-.PHONY: run test bench fuzz
+.PHONY: run run32 test bench fuzz
 SHELL := /bin/bash
 
 test:
@@ -10,6 +10,12 @@ run:
 	@scripts/deps
 	@scripts/build win64
 	@scripts/run
+
+# The shipped 32-bit file, in the WOW64 world (made once under build/; slower: CPU emulation).
+run32:
+	@scripts/deps
+	@scripts/build win32
+	@scripts/run32
 
 # Figures against their targets (bench/run); not a test.
 bench:

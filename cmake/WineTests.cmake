@@ -1,5 +1,5 @@
-# Windows tests run on the 64-bit build under wine64. The 32-bit build is checked but never run: this
-# machine's kernel cannot execute 32-bit code, so 32-bit Wine cannot start.
+# Windows tests run on the 64-bit build under wine64. This machine's kernel cannot execute 32-bit code, so
+# the shipped 32-bit build runs only in the WOW64 world (scripts/wow64-world), started by 64-bit tests.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     set(BRENNOW_CAN_RUN_WINDOWS ON)
 else()
@@ -17,4 +17,26 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING)
     add_test(NAME wine_session_stop COMMAND ${BRENNOW_WINE_SESSION_SCRIPT} stop ${BRENNOW_WINE_SESSION})
     set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 120)
     set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session)
+endif()
+
+# The shipped 32-bit program, run as on 64-bit Windows: wine64 and wine32 in a chroot, the 32-bit side
+# under qemu-i386. Needs root (chroot, mounts, binfmt_misc); the first start makes the chroot (minutes).
+execute_process(COMMAND id -u OUTPUT_VARIABLE brennowUserId OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(brennowUserId STREQUAL "0")
+    set(brennowWow64Default ON)
+else()
+    set(brennowWow64Default OFF)
+endif()
+option(BRENNOW_WOW64_WORLD "Run the shipped 32-bit program's end-to-end tests in a WOW64 Wine world (root only)"
+       ${brennowWow64Default})
+if(WIN32 AND NOT BRENNOW_WOW64_WORLD AND BRENNOW_WIN32_EXE)
+    message(STATUS "The shipped 32-bit program's end-to-end tests are left out: the WOW64 world needs root")
+endif()
+if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING AND BRENNOW_WOW64_WORLD AND BRENNOW_WIN32_EXE)
+    set(BRENNOW_WOW64_WORLD_DIR ${CMAKE_BINARY_DIR}/wow64-world)
+    set(BRENNOW_WOW64_WORLD_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/wow64-world)
+    add_test(NAME wow64_world_start COMMAND ${BRENNOW_WOW64_WORLD_SCRIPT} start ${BRENNOW_WOW64_WORLD_DIR})
+    add_test(NAME wow64_world_stop COMMAND ${BRENNOW_WOW64_WORLD_SCRIPT} stop ${BRENNOW_WOW64_WORLD_DIR})
+    set_tests_properties(wow64_world_start PROPERTIES FIXTURES_SETUP wow64_world TIMEOUT 900)
+    set_tests_properties(wow64_world_stop PROPERTIES FIXTURES_CLEANUP wow64_world)
 endif()

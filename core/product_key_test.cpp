@@ -147,4 +147,80 @@ TEST(DecodeProductKeyTest, TooFewBytesGiveTheEmptyText) {
     EXPECT_EQ(DecodeProductKey(std::vector<std::uint8_t>(kMinimumSize, 0)).size(), 29u);
 }
 
+// The newer layout, built the other way round from its rules: the place of the "N" is the most significant
+// of the 25 base-24 digits, the 24 other characters follow it, and bit 3 of byte 66 is set.
+std::array<std::uint8_t, kKeyByteCount> Windows8KeyBytes(std::u16string_view characters24, unsigned markerPlace) {
+    std::array<unsigned, 25> digits{markerPlace};
+    for (std::size_t i = 0; i < characters24.size(); ++i) {
+        digits[i + 1] = static_cast<unsigned>(kProductKeyAlphabet.find(characters24[i]));
+    }
+    std::array<std::uint8_t, kKeyByteCount> bytes{};
+    for (const unsigned digit : digits) {
+        // bytes = bytes * 24 + digit, little-endian
+        unsigned carry = digit;
+        for (std::uint8_t& b : bytes) {
+            const unsigned value = b * 24u + carry;
+            b = static_cast<std::uint8_t>(value & 0xff);
+            carry = value >> 8;
+        }
+    }
+    bytes[kKeyByteCount - 1] |= 0x08;
+    return bytes;
+}
+
+TEST(DecodeWindows8ProductKeyTest, TheNStandsWhereTheFirstDigitSays) {
+    // The expected keys and the first three byte strings were worked out by hand (with Python's integers):
+    // 24^24 * place + the 24 characters' digits, little-endian, byte 66 | 0x08.
+    struct Case {
+        const char* name;
+        std::array<std::uint8_t, kKeyByteCount> keyBytes;
+        std::u16string_view expected;
+    };
+    const Case cases[] = {
+        {"only the flag", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x08}, u"NBBBB-BBBBB-BBBBB-BBBBB-BBBBB"},
+        {"one", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x08}, u"NBBBB-BBBBB-BBBBB-BBBBB-BBBBC"},
+        {"N before the last",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x37, 0x9c, 0x94, 0x70, 0xe8, 0x0d},
+         u"BBBBB-BBBBB-BBBBB-BBBBB-BBBNB"},
+        {"N sixth",
+         {0xbf, 0x61, 0xd6, 0xf5, 0xc4, 0xd9, 0x5e, 0x7c, 0x0f, 0xdd, 0x29, 0x4d, 0xc6, 0x4b, 0x09},
+         u"CDFGH-NJKMP-QRTVW-XY234-67899"},
+        {"built from the rules", Windows8KeyBytes(u"XY2346789BCDFGHJKMPQRTVW", 17), u"XY234-6789B-CDFGH-JKNMP-QRTVW"},
+        {"built, N first", Windows8KeyBytes(u"99999999999999999999999Y", 0), u"N9999-99999-99999-99999-9999Y"},
+    };
+    EXPECT_EQ(Windows8KeyBytes(std::u16string(24, u'B'), 23), cases[2].keyBytes) << "the builder agrees by hand";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> value = ValueWithKey(c.keyBytes, 164);
+        EXPECT_TRUE(HasWindows8KeyLayout(value));
+        EXPECT_EQ(DecodeWindows8ProductKey(value), c.expected);
+    }
+}
+
+TEST(DecodeWindows8ProductKeyTest, FlagIsBit3OfByte66Only) {
+    std::array<std::uint8_t, kKeyByteCount> keyBytes{};
+    const std::pair<std::uint8_t, bool> cases[] = {{0x00, false}, {0x08, true}, {0xf7, false}, {0x0f, true}};
+    for (const auto& [byte66, flagged] : cases) {
+        SCOPED_TRACE(static_cast<int>(byte66));
+        keyBytes.back() = byte66;
+        EXPECT_EQ(HasWindows8KeyLayout(ValueWithKey(keyBytes)), flagged);
+    }
+    EXPECT_FALSE(HasWindows8KeyLayout(std::vector<std::uint8_t>(kMinimumSize - 1, 0xff)));
+    EXPECT_EQ(DecodeWindows8ProductKey(std::vector<std::uint8_t>(kMinimumSize - 1, 0xff)), u"");
+}
+
+TEST(DecodeWindows8ProductKeyTest, RandomBytesGiveWellFormedKeysWithOneN) {
+    std::mt19937 random(115);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<std::uint8_t> value = RandomBytes(random, kMinimumSize);
+        const std::vector<std::uint8_t> before = value;
+        const std::u16string key = DecodeWindows8ProductKey(value);
+        ASSERT_EQ(key.size(), 29u) << testing::PrintToString(key);
+        EXPECT_EQ(std::count(key.begin(), key.end(), u'N'), 1) << testing::PrintToString(key);
+        EXPECT_EQ(std::count(key.begin(), key.end(), u'-'), 4);
+        EXPECT_EQ(value, before);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "optional_function.h"
 #include "startup_steps.h"
 #include "windows_fact_source.h"
 
@@ -58,12 +59,7 @@ TShellExecuteW LoadShellExecute() {
     }
     std::wstring path(folder, length);
     path += L"\\shell32.dll";
-    HMODULE shell32 = LoadLibraryW(path.c_str());
-    if (shell32 == nullptr) {
-        return nullptr;
-    }
-    // Through void(*)() so the compiler accepts the change of function type.
-    return reinterpret_cast<TShellExecuteW>(reinterpret_cast<void (*)()>(GetProcAddress(shell32, "ShellExecuteW")));
+    return OptionalFunction<TShellExecuteW>(LoadLibraryW(path.c_str()), "ShellExecuteW");
 }
 
 }  // namespace
@@ -114,6 +110,9 @@ TForm1::TForm1(HINSTANCE instance, TForm1Seams seams)
                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance_,
                                   static_cast<TWindowBase*>(this));
     if (window == nullptr) {
+        if (creationFailed_) {
+            throw EAbort();
+        }
         ThrowLastError(L"CreateWindowExW");
     }
     StartupStep("created");
@@ -201,8 +200,12 @@ void TForm1::FormCreate() {
     }
     StartupStep("values");
     if (failure) {
-        // The dispatch point shows it in the error box while the window is still hidden.
-        std::rethrow_exception(failure);
+        // Shown while the window is still hidden; the window then opens with the rows gathered.
+        try {
+            std::rethrow_exception(failure);
+        } catch (...) {
+            Application().ShowException(Handle());
+        }
     }
 }
 
@@ -217,6 +220,7 @@ void TForm1::Button1Click() {
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
+            // A control that cannot be made ends the creation here, so no window opens with one missing.
             CreateControls();
             FormCreate();
             return 0;
@@ -246,7 +250,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             RestoreFocus();
             return 0;
         case WM_DESTROY:
-            PostQuitMessage(0);
+            // A window whose creation failed was never the program's main window.
+            if (!creationFailed_) {
+                PostQuitMessage(0);
+            }
             return 0;
         default:
             return DefaultHandler(message, wParam, lParam);

@@ -66,9 +66,15 @@ int TApplication::Run(HWND mainWindow) {
 
 void TApplication::ShowException(HWND owner) const noexcept {
     try {
-        ShowErrorMessage(owner, CurrentExceptionMessage());
+        throw;
+    } catch (const EAbort&) {
+        // The user has been told already.
     } catch (...) {
-        MessageBoxW(nullptr, L"Unexpected error.", title_.c_str(), MB_ICONERROR | MB_OK);
+        try {
+            ShowErrorMessage(owner, CurrentExceptionMessage());
+        } catch (...) {
+            MessageBoxW(nullptr, L"Unexpected error.", title_.c_str(), MB_ICONERROR | MB_OK);
+        }
     }
 }
 
@@ -115,6 +121,11 @@ LRESULT CALLBACK GuardedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         result = self->HandleMessage(message, wParam, lParam);
     } catch (...) {
         Application().ShowException(GetAncestor(window, GA_ROOT));
+        // A window whose creation raised is not made (CreateWindowExW gives null): none opens half-built.
+        if (message == WM_CREATE) {
+            self->creationFailed_ = true;
+            result = -1;
+        }
     }
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -140,6 +151,10 @@ void RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT clas
 
 std::u16string Win32ErrorMessage(const wchar_t* call, DWORD error) {
     std::wstring text = std::wstring(call) + L" failed";
+    if (error == ERROR_SUCCESS) {
+        // Refused without a reason (a hook may do that): the call is all there is to say.
+        return FromWide(text);
+    }
     wchar_t* system = nullptr;
     DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -191,12 +206,25 @@ int ZeroHeight(HFONT font) {
     return TextExtent(font, L"0").cy;
 }
 
-bool SystemLocaleIsRightToLeft() {
+bool LocaleIsRightToLeft(LCID locale, TLocaleInfoQuery query) {
     DWORD layout = 0;
-    // LOCALE_IREADINGLAYOUT is unknown before Vista: the call fails there and the layout stays left to right.
-    GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IREADINGLAYOUT | LOCALE_RETURN_NUMBER,
-                   reinterpret_cast<LPWSTR>(&layout), sizeof(layout) / sizeof(wchar_t));
-    return layout == 1;
+    // LOCALE_IREADINGLAYOUT exists from Windows 7 on.
+    if (query(locale, LOCALE_IREADINGLAYOUT | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&layout),
+              sizeof(layout) / sizeof(wchar_t)) != 0) {
+        return layout == 1;
+    }
+    // Before it, the locale's font signature says so: bit 123 of its Unicode subset bits.
+    LOCALESIGNATURE signature{};
+    if (query(locale, LOCALE_FONTSIGNATURE, reinterpret_cast<LPWSTR>(&signature),
+              sizeof(signature) / sizeof(wchar_t)) == 0) {
+        return false;
+    }
+    constexpr int kRightToLeftBit = 123;
+    return (signature.lsUsb[kRightToLeftBit / 32] >> (kRightToLeftBit % 32) & 1) != 0;
+}
+
+bool SystemLocaleIsRightToLeft() {
+    return LocaleIsRightToLeft(LOCALE_SYSTEM_DEFAULT);
 }
 
 HWND CreateChildControl(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, const RECT& bounds,
@@ -206,7 +234,8 @@ HWND CreateChildControl(const wchar_t* className, const wchar_t* text, DWORD sty
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                    reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
     if (control == nullptr) {
-        ThrowLastError(L"CreateWindowExW");
+        std::wstring call = std::wstring(L"CreateWindowExW (") + className + L")";
+        ThrowLastError(call.c_str());
     }
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;

@@ -23,7 +23,7 @@ class TApplication {
     // Serves the thread's windows, with dialog keyboard navigation in `mainWindow`, until WM_QUIT.
     int Run(HWND mainWindow);
 
-    // The error box for the exception being handled; call only inside a catch block.
+    // The error box for the exception being handled (none for EAbort); call only inside a catch block.
     void ShowException(HWND owner) const noexcept;
     void ShowErrorMessage(HWND owner, std::u16string_view message) const;
 
@@ -58,12 +58,22 @@ class TWindowBase {
   private:
     friend LRESULT CALLBACK GuardedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     HWND handle_ = nullptr;
+
+  protected:
+    // Set when WM_CREATE raised: the error box has said why, and the window was not made.
+    bool creationFailed_ = false;
 };
 
 LRESULT CALLBACK GuardedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Registers a class served by GuardedWindowProc; registering it again is harmless.
 void RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT classStyle, HICON icon, HICON smallIcon);
+
+// Ends what was under way after the user has been told why; the application shows no box for it.
+class EAbort final : public std::exception {
+  public:
+    const char* what() const noexcept override { return "EAbort"; }
+};
 
 // A failed Win32 call: its name and the system's reason, as one message for the error box.
 class EWin32Error : public EMessageException {
@@ -99,6 +109,9 @@ SIZE TextExtent(HFONT font, std::wstring_view text);
 int ZeroHeight(HFONT font);
 
 // True when the system locale reads right to left (Arabic, Hebrew, ...).
+// GetLocaleInfoW or a stand-in for it (tests answer as an older Windows would).
+using TLocaleInfoQuery = decltype(&GetLocaleInfoW);
+bool LocaleIsRightToLeft(LCID locale, TLocaleInfoQuery query = GetLocaleInfoW);
 bool SystemLocaleIsRightToLeft();
 
 // Plain child controls. Each is created visible with the given font; failures throw.

@@ -91,9 +91,9 @@ void TScratchKey::Remove() const {
     }
 }
 
-TStoredValue LoadValue(HKEY key, std::u16string_view valueName) {
+TSavedValue LoadValue(HKEY key, std::u16string_view valueName) {
     const std::u16string name(valueName);
-    TStoredValue value;
+    TSavedValue value;
     DWORD size = 0;
     value.present = RegQueryValueExW(key, Wide(name), nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS;
     if (value.present) {
@@ -107,7 +107,7 @@ TStoredValue LoadValue(HKEY key, std::u16string_view valueName) {
 // RegSetValueExW counts one more unit for a string type whose data does not end in NUL when a NUL unit
 // follows the data in memory (Windows does this, and Wine copies it), so the data is passed with non-NUL
 // bytes after it.
-LSTATUS StoreValue(HKEY key, std::u16string_view valueName, const TStoredValue& value) {
+LSTATUS StoreValue(HKEY key, std::u16string_view valueName, const TSavedValue& value) {
     const std::u16string name(valueName);
     if (!value.present) {
         const LSTATUS status = RegDeleteValueW(key, Wide(name));

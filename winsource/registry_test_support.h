@@ -42,16 +42,16 @@ class TScratchKey {
 };
 
 // A value as the registry holds it: present or not, its type and its bytes.
-struct TStoredValue {
+struct TSavedValue {
     bool present = false;
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
 };
 
-TStoredValue LoadValue(HKEY key, std::u16string_view valueName);
+TSavedValue LoadValue(HKEY key, std::u16string_view valueName);
 
 // Stores exactly `value.data`, or removes the value when it is not present.
-LSTATUS StoreValue(HKEY key, std::u16string_view valueName, const TStoredValue& value);
+LSTATUS StoreValue(HKEY key, std::u16string_view valueName, const TSavedValue& value);
 
 // Puts a value back as it was (type and data, or absent) when the test ends, however it ends.
 class TValueRestorer {
@@ -71,7 +71,7 @@ class TValueRestorer {
     std::u16string valueName_;
     TRegKey key_;
     LSTATUS status_ = ERROR_SUCCESS;
-    TStoredValue saved_;
+    TSavedValue saved_;
 };
 
 std::string Utf8(std::u16string_view text);

@@ -143,12 +143,12 @@ class TMachineValues {
     // ERROR_ACCESS_DENIED on Windows without elevation.
     LSTATUS Status() const { return status_; }
 
-    void Write(std::size_t slot, const TStoredValue& value) const {
+    void Write(std::size_t slot, const TSavedValue& value) const {
         ASSERT_EQ(StoreValue(keys_[slot]->get(), kSlots[slot].name, value), ERROR_SUCCESS)
             << "writing " << Utf8(kSlots[slot].name) << ", type " << value.type << ", " << value.data.size()
             << " bytes";
         // The expectations are worked out from what was meant to be stored: it must be what is stored.
-        const TStoredValue stored = LoadValue(keys_[slot]->get(), kSlots[slot].name);
+        const TSavedValue stored = LoadValue(keys_[slot]->get(), kSlots[slot].name);
         ASSERT_TRUE(stored.present == value.present && stored.type == value.type && stored.data == value.data)
             << Utf8(kSlots[slot].name) << " stored as type " << stored.type << ", " << stored.data.size()
             << " bytes, not as written";
@@ -166,7 +166,7 @@ class TMachineValues {
 
     std::map<std::pair<std::u16string, REGSAM>, std::shared_ptr<TWritableKey>> open_;
     std::array<std::shared_ptr<TWritableKey>, kSlots.size()> keys_;
-    std::array<std::optional<TStoredValue>, kSlots.size()> saved_;
+    std::array<std::optional<TSavedValue>, kSlots.size()> saved_;
     LSTATUS status_ = ERROR_SUCCESS;
 };
 
@@ -176,8 +176,8 @@ class TValueGenerator {
   public:
     TValueGenerator(std::uint32_t seed, std::uint32_t round) : random_(Seeded(seed, round)) {}
 
-    TStoredValue Next(TReadKind kind) {
-        TStoredValue value;
+    TSavedValue Next(TReadKind kind) {
+        TSavedValue value;
         value.present = Chance(0.9);
         if (!value.present) {
             return value;
@@ -302,7 +302,7 @@ struct TReadResult {
     std::vector<std::uint8_t> bytes;
 };
 
-TReadResult ExpectedRead(TReadKind kind, std::u16string_view name, const TStoredValue& value) {
+TReadResult ExpectedRead(TReadKind kind, std::u16string_view name, const TSavedValue& value) {
     TReadResult result;
     if (!value.present) {
         return result;
@@ -361,7 +361,7 @@ struct TExpectation {
     std::u16string stoppedAt;
 };
 
-TExpectation ExpectedCollection(const std::array<TStoredValue, kSlots.size()>& written, const TProbes& probes,
+TExpectation ExpectedCollection(const std::array<TSavedValue, kSlots.size()>& written, const TProbes& probes,
                                 const TDateLocale& locale) {
     TExpectation expected;
     const auto read = [&](std::u16string_view keyPath, std::u16string_view name) -> std::optional<TReadResult> {
@@ -436,7 +436,7 @@ std::string Shown(const std::u16string& text) {
     return shown;
 }
 
-std::string Describe(const std::array<TStoredValue, kSlots.size()>& written) {
+std::string Describe(const std::array<TSavedValue, kSlots.size()>& written) {
     std::string text;
     for (std::size_t i = 0; i < kSlots.size(); ++i) {
         text += "\n  " + Utf8(kSlots[i].keyPath) + " " + Utf8(kSlots[i].name) + ": ";
@@ -483,7 +483,7 @@ TEST(CollectionRobustness, RandomRegistryDataNeverBreaksTheSequence) {
     std::map<std::string, int> outcomes;
     for (std::uint32_t round = firstRound; round < firstRound + rounds; ++round) {
         TValueGenerator generator(seed, round);
-        std::array<TStoredValue, kSlots.size()> written;
+        std::array<TSavedValue, kSlots.size()> written;
         for (std::size_t i = 0; i < kSlots.size(); ++i) {
             written[i] = generator.Next(kSlots[i].kind);
             machine.Write(i, written[i]);

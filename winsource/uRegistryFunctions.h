@@ -9,10 +9,6 @@
 
 #include "win_handles.h"
 
-// The messages of ERegistryException; %s stands for the value name.
-inline constexpr std::u16string_view kInvalidDataTypeText = u"Invalid data type for '%s'";
-inline constexpr std::u16string_view kFailedToGetDataText = u"Failed to get data for '%s'";
-
 // The access masks a key is opened with, in the order they are tried: read-only, each narrower than the
 // one before, so that a key whose rights allow less than KEY_READ can still be queried.
 inline constexpr REGSAM kReadAccessMasks[] = {
@@ -21,10 +17,17 @@ inline constexpr REGSAM kReadAccessMasks[] = {
     KEY_QUERY_VALUE,
 };
 
+// The two registry calls the reads make. The program uses the system's own; tests put in wrappers that watch
+// the arguments or change a value between two calls, and then make the real call.
+struct TRegistryCalls {
+    decltype(&RegOpenKeyExW) openKey = RegOpenKeyExW;
+    decltype(&RegQueryValueExW) queryValue = RegQueryValueExW;
+};
+
 // Opens `keyPath` under `root` with the first mask above that succeeds, each with `view` added: 0 for the
 // process's default registry view, or KEY_WOW64_32KEY / KEY_WOW64_64KEY. One leading backslash is
 // dropped. An empty key when no mask opens it: an absent key is not an error.
-TRegKey OpenKeyReadOnly(HKEY root, std::u16string_view keyPath, REGSAM view = 0);
+TRegKey OpenKeyReadOnly(HKEY root, std::u16string_view keyPath, REGSAM view = 0, const TRegistryCalls& calls = {});
 
 // A REG_SZ or REG_EXPAND_SZ value (unexpanded) up to its first NUL. Empty when the key or value is absent
 // or the value holds no data, whatever its type. Raises ERegistryException for any other type or when
@@ -35,7 +38,8 @@ std::u16string ReadRegString(HKEY root, std::u16string_view keyPath, std::u16str
 // the data does not fit 4 bytes (checked first) or its type is not REG_DWORD. Default registry view.
 std::int32_t ReadRegInteger(HKEY root, std::u16string_view keyPath, std::u16string_view valueName);
 
-// The bytes of a REG_BINARY value in the given view; empty when the key or value is absent, not binary
-// or empty. Raises ERegistryException only when the value changes while it is being read.
+// The bytes of a REG_BINARY value in the given view, as many as it held when first measured; empty when the
+// key or value is absent, not binary or empty. Raises ERegistryException only when the value changes while it
+// is being read: grown, removed, or no longer binary.
 std::vector<std::uint8_t> ReadRegBinary(HKEY root, std::u16string_view keyPath, std::u16string_view valueName,
-                                        REGSAM view);
+                                        REGSAM view, const TRegistryCalls& calls = {});

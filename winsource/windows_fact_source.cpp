@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "optional_function.h"
 #include "uRegistryFunctions.h"
 #include "wide_text.h"
 
@@ -59,9 +60,19 @@ std::vector<std::uint8_t> TWindowsFactSource::ReadDigitalProductId() {
     return ReadDigitalProductIdAt(kLocalMachine, kCurrentVersionKey);
 }
 
-std::vector<std::uint8_t> ReadDigitalProductIdAt(TRegistryRoot root, std::u16string_view keyPath) {
-    // A 32-bit process would otherwise see the 32-bit copy of the key, which need not carry the value.
-    return ReadRegBinary(RootKey(root), keyPath, u"DigitalProductId", KEY_WOW64_64KEY);
+bool ProcessRunsUnderWow64() {
+    using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
+    const auto isWow64Process = OptionalKernel32Function<TIsWow64Process>("IsWow64Process");
+    BOOL wow64 = FALSE;
+    return isWow64Process != nullptr && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::vector<std::uint8_t> ReadDigitalProductIdAt(TRegistryRoot root, std::u16string_view keyPath, bool underWow64,
+                                                 const TRegistryCalls& calls) {
+    // A 32-bit process on 64-bit Windows would otherwise see the 32-bit copy of the key, which need not carry
+    // the value.
+    const REGSAM view = underWow64 ? KEY_WOW64_64KEY : 0;
+    return ReadRegBinary(RootKey(root), keyPath, u"DigitalProductId", view, calls);
 }
 
 TMemoryProbe TWindowsFactSource::GetTotalPhysicalMemory() {

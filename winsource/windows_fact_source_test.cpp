@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,6 +94,128 @@ TEST(ProductKeyRead, OnlyBinaryDataComesBack) {
             ADD_FAILURE() << "raised " << Utf8(error.Message());
         }
         EXPECT_EQ(bytes, AsUint8(value.expected)) << "bytes read: " << bytes.size();
+    }
+}
+
+// The registry calls of one read, watched and perturbed from the test; the real calls still run.
+struct TRegistryWatch {
+    std::vector<REGSAM> openMasks;
+    bool denyOpen = false;
+    int queries = 0;
+    int perturbBeforeQuery = 0;  // 1 for the first query of the value
+    std::function<void()> perturb;
+};
+TRegistryWatch* watch = nullptr;
+
+LSTATUS WINAPI WatchedOpenKey(HKEY root, LPCWSTR path, DWORD options, REGSAM access, PHKEY key) {
+    watch->openMasks.push_back(access);
+    return watch->denyOpen ? ERROR_ACCESS_DENIED : RegOpenKeyExW(root, path, options, access, key);
+}
+
+LSTATUS WINAPI WatchedQueryValue(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+    if (++watch->queries == watch->perturbBeforeQuery) {
+        watch->perturb();
+    }
+    return RegQueryValueExW(key, name, reserved, type, data, size);
+}
+
+class TWatchedRegistry {
+  public:
+    TWatchedRegistry() { watch = &state; }
+    ~TWatchedRegistry() { watch = nullptr; }
+    TWatchedRegistry(const TWatchedRegistry&) = delete;
+    TWatchedRegistry& operator=(const TWatchedRegistry&) = delete;
+
+    TRegistryCalls Calls() const { return {WatchedOpenKey, WatchedQueryValue}; }
+
+    TRegistryWatch state;
+};
+
+// Windows 2000 has no WOW64 and refuses KEY_WOW64_64KEY, so the flag goes only where WOW64 is. From this
+// process both answers read the same (64-bit or only) view; what differs is what is asked for.
+TEST(ProductKeyRead, AsksForThe64BitViewOnlyUnderWow64) {
+    const TScratchKey scratch;
+    ASSERT_EQ(scratch.Status(), ERROR_SUCCESS);
+    const std::vector<BYTE> bytes = Pattern(164, 0x40);
+    scratch.Set(kProductIdName, REG_BINARY, bytes);
+    struct TWow64Case {
+        bool underWow64;
+        REGSAM view;
+    };
+    for (const TWow64Case& c : {TWow64Case{true, KEY_WOW64_64KEY}, TWow64Case{false, 0}}) {
+        SCOPED_TRACE(c.underWow64 ? "under WOW64" : "not under WOW64");
+        {
+            TWatchedRegistry registry;
+            EXPECT_EQ(ReadDigitalProductIdAt(scratch.Root(), scratch.Path(), c.underWow64, registry.Calls()),
+                      AsUint8(bytes));
+        }
+        TWatchedRegistry refusing;
+        refusing.state.denyOpen = true;
+        EXPECT_TRUE(ReadDigitalProductIdAt(scratch.Root(), scratch.Path(), c.underWow64, refusing.Calls()).empty());
+        const std::vector<REGSAM>& masks = refusing.state.openMasks;
+        ASSERT_EQ(masks.size(), std::size(kReadAccessMasks)) << "every mask is tried";
+        for (std::size_t i = 0; i < masks.size(); ++i) {
+            EXPECT_EQ(masks[i], kReadAccessMasks[i] | c.view) << "mask " << i << ": 0x" << std::hex << masks[i];
+        }
+    }
+}
+
+// The read asks for the value three times: type and size, the same again just before the fetch, then the fetch.
+// A value that changes in between is never returned as key bytes.
+TEST(ProductKeyRead, AValueChangingWhileItIsReadIsNeverTakenForKeyBytes) {
+    struct TChangeCase {
+        const char* label;
+        int beforeQuery;
+        bool removed;
+        DWORD type;
+        std::vector<BYTE> data;
+        std::vector<BYTE> expected;
+        std::u16string_view error;
+    };
+    const std::vector<BYTE> original = Pattern(164, 0x21);
+    std::vector<BYTE> shrunk = Pattern(100, 0x77);
+    std::vector<BYTE> shrunkRead = shrunk;
+    shrunkRead.resize(original.size(), 0);
+    const std::u16string_view invalid = u"Invalid data type for 'DigitalProductId'";
+    const TChangeCase cases[] = {
+        {"became a string list before the fetch",
+         3,
+         false,
+         REG_MULTI_SZ,
+         Utf16Bytes(u"BCDFG\0HJKMP\0\0"sv),
+         {},
+         invalid},
+        {"became a 64-bit number before the fetch", 3, false, REG_QWORD, Pattern(8, 0x01), {}, invalid},
+        {"became a string before the fetch", 3, false, REG_SZ, Utf16Bytes(u"BCDFG-HJKMP\0"sv), {}, invalid},
+        {"shrank before the fetch", 3, false, REG_BINARY, shrunk, shrunkRead, {}},
+        {"removed before the fetch", 3, true, REG_NONE, {}, {}, u"Failed to get data for 'DigitalProductId'"},
+        {"grew after it was measured", 2, false, REG_BINARY, Pattern(200, 0x13), {}, invalid},
+        {"became a number after it was measured", 2, false, REG_DWORD, DwordBytes(7), {}, invalid},
+    };
+    const TScratchKey scratch;
+    ASSERT_EQ(scratch.Status(), ERROR_SUCCESS);
+    for (const TChangeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        scratch.Set(kProductIdName, REG_BINARY, original);
+        TWatchedRegistry registry;
+        registry.state.perturbBeforeQuery = c.beforeQuery;
+        registry.state.perturb = [&] {
+            if (c.removed) {
+                ASSERT_EQ(RegDeleteValueW(scratch.get(), L"DigitalProductId"), ERROR_SUCCESS);
+            } else {
+                scratch.Set(kProductIdName, c.type, c.data);
+            }
+        };
+        std::vector<std::uint8_t> bytes;
+        std::u16string error;
+        try {
+            bytes = ReadDigitalProductIdAt(scratch.Root(), scratch.Path(), false, registry.Calls());
+        } catch (const ERegistryException& raised) {
+            error = raised.Message();
+        }
+        EXPECT_EQ(registry.state.queries, c.error.empty() ? 3 : c.beforeQuery) << "queries made";
+        EXPECT_EQ(Utf8(error), Utf8(c.error));
+        EXPECT_EQ(bytes, AsUint8(c.expected)) << "bytes read: " << bytes.size();
     }
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Project1.h"
 #include "Unit1.h"
 #include "fake_fact_source.h"
 #include "form_expectations.h"
@@ -378,6 +380,118 @@ TEST_F(Form1Test, ErrorDuringCollectionIsShownBeforeTheWindowWithTheRowsGathered
         }
         EXPECT_EQ(GetFocus(), Button1()) << "focus after an interrupted collection";
         form_.reset();
+    }
+}
+
+// Refuses, through a CBT hook on this thread, the creation of the nth window of one class, as a system short of
+// window handles or memory would: CreateWindowExW really fails.
+class TRefusedCreation {
+  public:
+    TRefusedCreation(const wchar_t* className, int nth) {
+        className_ = className;
+        refuseAt_ = nth;
+        seen_ = 0;
+        hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~TRefusedCreation() { UnhookWindowsHookEx(hook_); }
+    TRefusedCreation(const TRefusedCreation&) = delete;
+    TRefusedCreation& operator=(const TRefusedCreation&) = delete;
+
+    bool Hooked() const { return hook_ != nullptr; }
+    static bool Refused() { return seen_ >= refuseAt_; }
+
+  private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            const wchar_t* className = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->lpszClass;
+            if (!IS_INTRESOURCE(className) && lstrcmpiW(className, className_) == 0 && ++seen_ == refuseAt_) {
+                return 1;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline const wchar_t* className_ = nullptr;
+    static inline int refuseAt_ = 0;
+    static inline int seen_ = 0;
+    HHOOK hook_ = nullptr;
+};
+
+// Answers every error box this process shows until Stop, keeping their texts, and closes Form1 should it ever
+// be shown.
+class TEveryBoxAnswerer {
+  public:
+    TEveryBoxAnswerer()
+        : thread_([this] {
+              const DWORD self = GetCurrentProcessId();
+              while (!stop_) {
+                  if (HWND box = FindMessageBox(self); box != nullptr) {
+                      texts_.push_back(ReadMessageBox(box).text);
+                      AnswerMessageBox(box);
+                      while (IsWindow(box) && IsShown(box)) {
+                          Sleep(10);
+                      }
+                  }
+                  // A window that opened all the same is closed, so that its message loop ends.
+                  if (HWND form = FindForm1(self); form != nullptr && IsWindowVisible(form)) {
+                      formVisible_ = true;
+                      PostMessageW(form, WM_CLOSE, 0, 0);
+                  }
+                  Sleep(20);
+              }
+          }) {}
+    ~TEveryBoxAnswerer() { Stop(); }
+    TEveryBoxAnswerer(const TEveryBoxAnswerer&) = delete;
+    TEveryBoxAnswerer& operator=(const TEveryBoxAnswerer&) = delete;
+
+    const std::vector<std::wstring>& Stop() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return texts_;
+    }
+    bool FormVisible() const { return formVisible_; }
+
+  private:
+    std::atomic<bool> stop_ = false;
+    std::vector<std::wstring> texts_;
+    bool formVisible_ = false;
+    std::thread thread_;
+};
+
+TEST(StartupFailureTest, AControlThatCannotBeMadeIsReportedOnceAndNoWindowOpens) {
+    struct TCase {
+        const wchar_t* className;
+        int nth;
+        const char* what;
+    };
+    const TCase cases[] = {
+        {L"Brennow.TPanel", 1, "Panel1"}, {L"STATIC", 2, "Label3"},       {L"BUTTON", 1, "Button1"},
+        {L"EDIT", 1, "the first cell"},   {L"EDIT", 30, "the last cell"},
+    };
+    TFakeFactSource source;
+    TForm1Seams seams;
+    seams.factSource = &source;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        int exitCode = 0;
+        std::vector<std::wstring> boxes;
+        bool formVisible = true;
+        {
+            TEveryBoxAnswerer answerer;
+            TRefusedCreation refused(c.className, c.nth);
+            ASSERT_TRUE(refused.Hooked());
+            exitCode = RunBrennow(GetModuleHandleW(nullptr), SW_SHOWNORMAL, seams);
+            ASSERT_TRUE(TRefusedCreation::Refused()) << "the hook refused nothing";
+            boxes = answerer.Stop();
+            formVisible = answerer.FormVisible();
+        }
+        EXPECT_NE(exitCode, 0);
+        ASSERT_EQ(boxes.size(), 1u) << "error boxes shown";
+        EXPECT_EQ(boxes[0].rfind(L"CreateWindowExW", 0), 0u) << "box text: " << ToUtf8(boxes[0]);
+        EXPECT_FALSE(formVisible) << "Form1 was visible";
+        EXPECT_EQ(FindForm1(GetCurrentProcessId()), nullptr) << "a Form1 window is left";
     }
 }
 

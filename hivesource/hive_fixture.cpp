@@ -1,0 +1,227 @@
+#include "hive_fixture.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kBaseBlockSize = 4096;
+constexpr std::size_t kBinSize = 4096;
+constexpr std::uint32_t kRootCell = 0x20;  // counted from the first bin, after the bin's 32-byte header
+constexpr std::uint64_t kTimestamp = 0x01d6'0000'0000'0000;  // a FILETIME in 2020
+
+class TBytes {
+  public:
+    explicit TBytes(std::size_t size) : bytes_(size, 0) {}
+
+    void U16(std::size_t at, std::uint16_t v) { Put(at, v, 2); }
+    void U32(std::size_t at, std::uint32_t v) { Put(at, v, 4); }
+    void U64(std::size_t at, std::uint64_t v) { Put(at, v, 8); }
+    void Text(std::size_t at, std::string_view text) { std::memcpy(&bytes_[at], text.data(), text.size()); }
+    std::uint32_t U32At(std::size_t at) const {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            v |= std::uint32_t{bytes_[at + i]} << (8 * i);
+        }
+        return v;
+    }
+    const std::vector<std::uint8_t>& Get() const { return bytes_; }
+
+  private:
+    void Put(std::size_t at, std::uint64_t v, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes_[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    }
+
+    std::vector<std::uint8_t> bytes_;
+};
+
+// A self-relative security descriptor: owner and group Administrators, a DACL allowing everything to
+// Everyone. hivex copies the root's to every key it adds.
+std::vector<std::uint8_t> SecurityDescriptor() {
+    const std::array<std::uint8_t, 16> administrators = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0};
+    const std::array<std::uint8_t, 12> everyone = {1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+    TBytes sd(80);
+    sd.U16(0, 1);       // revision 1, sbz1 0
+    sd.U16(2, 0x8004);  // SE_SELF_RELATIVE | SE_DACL_PRESENT
+    sd.U32(4, 20);      // owner
+    sd.U32(8, 36);      // group
+    sd.U32(12, 0);      // no SACL
+    sd.U32(16, 52);     // DACL
+    std::vector<std::uint8_t> bytes = sd.Get();
+    std::copy(administrators.begin(), administrators.end(), bytes.begin() + 20);
+    std::copy(administrators.begin(), administrators.end(), bytes.begin() + 36);
+    // ACL: revision 2, size 28, one ACE; the ACE: allowed, size 20, KEY_ALL_ACCESS, Everyone.
+    const std::array<std::uint8_t, 16> acl = {2, 0, 28, 0, 1, 0, 0, 0, 0, 0, 20, 0, 0x3f, 0, 0x0f, 0};
+    std::copy(acl.begin(), acl.end(), bytes.begin() + 52);
+    std::copy(everyone.begin(), everyone.end(), bytes.begin() + 68);
+    return bytes;
+}
+
+}  // namespace
+
+void WriteEmptyHive(const std::string& path) {
+    TBytes file(kBaseBlockSize + kBinSize);
+
+    file.Text(0, "regf");
+    file.U32(0x04, 1);  // primary and secondary sequence numbers equal: the file is consistent
+    file.U32(0x08, 1);
+    file.U64(0x0c, kTimestamp);
+    file.U32(0x14, 1);  // version 1.5: hivex adds subkey lists of the kind that needs it
+    file.U32(0x18, 5);
+    file.U32(0x1c, 0);  // primary file
+    file.U32(0x20, 1);  // direct memory load
+    file.U32(0x24, kRootCell);
+    file.U32(0x28, kBinSize);
+    file.U32(0x2c, 1);
+    std::uint32_t checksum = 0;
+    for (std::size_t at = 0; at < 0x1fc; at += 4) {
+        checksum ^= file.U32At(at);
+    }
+    checksum = checksum == 0 ? 1 : checksum == 0xffffffff ? 0xfffffffe : checksum;
+    file.U32(0x1fc, checksum);
+
+    const std::size_t bin = kBaseBlockSize;
+    file.Text(bin, "hbin");
+    file.U32(bin + 0x04, 0);
+    file.U32(bin + 0x08, kBinSize);
+    file.U64(bin + 0x14, kTimestamp);
+
+    // The root key: a 4-byte size, then the nk record with its name stored as ASCII.
+    constexpr std::string_view kRootName = "ROOT";
+    constexpr std::uint32_t kNkSize = 88;  // 4 + 0x4c + 4 name bytes, rounded up to 8
+    constexpr std::uint32_t kSkCell = kRootCell + kNkSize;
+    const std::size_t nk = bin + kRootCell;
+    file.U32(nk, static_cast<std::uint32_t>(-static_cast<std::int32_t>(kNkSize)));
+    file.Text(nk + 4, "nk");
+    file.U16(nk + 4 + 0x02, 0x2c);  // HIVE_ENTRY | NO_DELETE | COMP_NAME
+    file.U64(nk + 4 + 0x04, kTimestamp);
+    file.U32(nk + 4 + 0x10, 0xffffffff);  // no parent
+    file.U32(nk + 4 + 0x1c, 0xffffffff);  // no subkey lists
+    file.U32(nk + 4 + 0x20, 0xffffffff);
+    file.U32(nk + 4 + 0x28, 0xffffffff);  // no value list
+    file.U32(nk + 4 + 0x2c, kSkCell);
+    file.U32(nk + 4 + 0x30, 0xffffffff);  // no class
+    file.U16(nk + 4 + 0x48, static_cast<std::uint16_t>(kRootName.size()));
+    file.Text(nk + 4 + 0x4c, kRootName);
+
+    const std::vector<std::uint8_t> descriptor = SecurityDescriptor();
+    const auto skSize = static_cast<std::uint32_t>((4 + 0x14 + descriptor.size() + 7) / 8 * 8);
+    const std::size_t sk = bin + kSkCell;
+    file.U32(sk, static_cast<std::uint32_t>(-static_cast<std::int32_t>(skSize)));
+    file.Text(sk + 4, "sk");
+    file.U32(sk + 4 + 0x04, kSkCell);  // the only sk: its own neighbour both ways
+    file.U32(sk + 4 + 0x08, kSkCell);
+    file.U32(sk + 4 + 0x0c, 1);
+    file.U32(sk + 4 + 0x10, static_cast<std::uint32_t>(descriptor.size()));
+    std::vector<std::uint8_t> bytes = file.Get();
+    std::copy(descriptor.begin(), descriptor.end(), bytes.begin() + static_cast<std::ptrdiff_t>(sk + 4 + 0x14));
+
+    // The rest of the bin is one free cell.
+    const std::uint32_t freeCell = kSkCell + skSize;
+    const std::uint32_t freeSize = kBinSize - freeCell;
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[bin + freeCell + i] = static_cast<std::uint8_t>(freeSize >> (8 * i));
+    }
+
+    WriteFileBytes(path, bytes);
+}
+
+THiveBuilder::THiveBuilder(std::string path) : path_(std::move(path)) {
+    WriteEmptyHive(path_);
+    hive_.reset(hivex_open(path_.c_str(), HIVEX_OPEN_WRITE));
+    if (!hive_) {
+        throw std::runtime_error("hivex cannot open the empty hive " + path_ + ": " + std::strerror(errno));
+    }
+}
+
+hive_node_h THiveBuilder::Key(std::string_view keyPath) {
+    hive_node_h node = hivex_root(hive_.get());
+    while (!keyPath.empty()) {
+        const std::size_t end = keyPath.find('\\');
+        const std::string component(keyPath.substr(0, end));
+        keyPath = end == std::string_view::npos ? std::string_view{} : keyPath.substr(end + 1);
+        hive_node_h child = hivex_node_get_child(hive_.get(), node, component.c_str());
+        if (child == 0) {
+            child = hivex_node_add_child(hive_.get(), node, component.c_str());
+        }
+        if (child == 0) {
+            throw std::runtime_error("hivex cannot add the key " + component + ": " + std::strerror(errno));
+        }
+        node = child;
+    }
+    return node;
+}
+
+THiveBuilder& THiveBuilder::AddKey(std::string_view keyPath) {
+    Key(keyPath);
+    return *this;
+}
+
+THiveBuilder& THiveBuilder::Set(std::string_view keyPath, const std::string& valueName, std::uint32_t type,
+                                const std::vector<std::uint8_t>& data) {
+    const hive_node_h key = Key(keyPath);
+    std::vector<char> bytes(data.begin(), data.end());
+    std::string name = valueName;
+    const hive_set_value value{name.data(), static_cast<hive_type>(type), bytes.size(), bytes.data()};
+    if (hivex_node_set_value(hive_.get(), key, &value, 0) != 0) {
+        throw std::runtime_error("hivex cannot set " + valueName + ": " + std::strerror(errno));
+    }
+    return *this;
+}
+
+void THiveBuilder::Commit() {
+    if (hivex_commit(hive_.get(), nullptr, 0) != 0) {
+        throw std::runtime_error("hivex cannot write " + path_ + ": " + std::strerror(errno));
+    }
+}
+
+std::vector<std::uint8_t> StringData(std::u16string_view text) {
+    std::vector<std::uint8_t> bytes;
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xff));
+        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    return bytes;
+}
+
+std::vector<std::uint8_t> DwordData(std::uint32_t value) {
+    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
+TTempFolder::TTempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brennow-hive-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+    }
+    path_ = pattern;
+}
+
+TTempFolder::~TTempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hive_file.h"
+
+// Test hives, made from nothing: the smallest valid empty hive, written here, then filled through hivex's
+// own write calls. Used by the tests and by the fuzz target's seeds.
+
+// Writes an empty hive to `path`: the 4096-byte base block and one 4096-byte bin holding the root key and
+// its security cell.
+void WriteEmptyHive(const std::string& path);
+
+// Builds a hive at `path` value by value; the file holds them once Commit() returns.
+class THiveBuilder {
+  public:
+    explicit THiveBuilder(std::string path);
+
+    // Sets a value of any type number with raw bytes in the key at `keyPath` (backslash-separated, from the
+    // hive's root), making the keys that are missing.
+    THiveBuilder& Set(std::string_view keyPath, const std::string& valueName, std::uint32_t type,
+                      const std::vector<std::uint8_t>& data);
+    THiveBuilder& AddKey(std::string_view keyPath);
+    void Commit();
+
+  private:
+    hive_node_h Key(std::string_view keyPath);
+
+    std::string path_;
+    THive hive_;
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TTempFolder {
+  public:
+    TTempFolder();
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+    ~TTempFolder();
+    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+std::vector<std::uint8_t> FileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A REG_SZ's bytes: UTF-16LE with its terminating NUL.
+std::vector<std::uint8_t> StringData(std::u16string_view text);
+std::vector<std::uint8_t> DwordData(std::uint32_t value);

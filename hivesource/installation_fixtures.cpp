@@ -1,0 +1,128 @@
+#include "installation_fixtures.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "registry_value.h"
+
+namespace {
+
+TFixtureValue CurrentVersion(const std::string& name, std::u16string_view text) {
+    return {THiveName::Software, kCurrentVersionPath, name, kRegSz, StringData(text)};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> DigitalProductIdWith(const std::vector<std::uint8_t>& keyBytes) {
+    std::vector<std::uint8_t> value(164, 0);
+    value[0] = 164;
+    std::copy(keyBytes.begin(), keyBytes.end(), value.begin() + 52);
+    return value;
+}
+
+TInstallation WineLikeInstallation() {
+    return {
+        CurrentVersion("ProductName", u"Microsoft Windows 7"),
+        CurrentVersion("CSDVersion", u"Service Pack 1"),
+        CurrentVersion("CurrentVersion", u"6.1"),
+        CurrentVersion("CurrentBuild", u"7601"),
+        CurrentVersion("CurrentType", u"Uniprocessor Free"),
+        {THiveName::Software, kCurrentVersionPath, "InstallDate", kRegDword, DwordData(1273299354)},
+        CurrentVersion("ProductId", u"12345-oem-0000001-54321"),
+        CurrentVersion("RegisteredOrganization", u""),
+        CurrentVersion("RegisteredOwner", u""),
+        CurrentVersion("SystemRoot", u"C:\\windows"),
+        {THiveName::Software, kCurrentVersionPath, "DigitalProductId", kRegBinary, std::vector<std::uint8_t>(164, 0)},
+        {THiveName::Software, "Microsoft\\Internet Explorer", "Version", kRegSz, StringData(u"9.11.9600.18376")},
+        {THiveName::System, "Select", "Current", kRegDword, DwordData(1)},
+        {THiveName::System, "ControlSet001\\Control\\ComputerName\\ComputerName", "ComputerName", kRegSz,
+         StringData(u"BRENNOW-WINE")},
+        {THiveName::System, "ControlSet001\\Control\\Session Manager\\Environment", "PROCESSOR_ARCHITECTURE", kRegSz,
+         StringData(u"AMD64")},
+    };
+}
+
+TInstallation Windows7Installation() {
+    return {
+        CurrentVersion("ProductName", u"Windows 7 Professional "),
+        CurrentVersion("CSDVersion", u"Service Pack 1"),
+        CurrentVersion("BuildLabEx", u"7601.24214.amd64fre.win7sp1_ldr_escrow.180801-1700"),
+        CurrentVersion("BuildLab", u"7601.win7sp1_ldr_escrow.180801-1700"),
+        CurrentVersion("CurrentVersion", u"6.1"),
+        CurrentVersion("CurrentType", u"Multiprocessor Free"),
+        {THiveName::Software, kCurrentVersionPath, "InstallDate", kRegDword, DwordData(1300000000)},
+        CurrentVersion("RegisteredOrganization", u"Brennow Test Lab"),
+        CurrentVersion("RegisteredOwner", u"\tTester "),
+        {THiveName::Software, kCurrentVersionPath, "SystemRoot", kRegExpandSz, StringData(u"C:\\Windows")},
+        CurrentVersion("ProductId", u"00371-OEM-8992671-00524"),
+        {THiveName::Software, kCurrentVersionPath, "DigitalProductId", kRegBinary,
+         DigitalProductIdWith({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 6})},
+        {THiveName::Software, "Microsoft\\Internet Explorer", "Version", kRegSz, StringData(u"9.0.8112.16421")},
+        {THiveName::System, "Select", "Current", kRegDword, DwordData(2)},
+        {THiveName::System, "Select", "LastKnownGood", kRegDword, DwordData(1)},
+        {THiveName::System, "ControlSet001\\Control\\ComputerName\\ComputerName", "ComputerName", kRegSz,
+         StringData(u"OLD-NAME")},
+        {THiveName::System, "ControlSet002\\Control\\ComputerName\\ComputerName", "ComputerName", kRegSz,
+         StringData(u"WIN7-PC")},
+        {THiveName::System, "ControlSet002\\Control\\Session Manager\\Environment", "PROCESSOR_ARCHITECTURE", kRegSz,
+         StringData(u"AMD64")},
+    };
+}
+
+TInstallation Windows10Installation() {
+    // Key bytes of "HJ4PQ-NRT6X-WY3VC-8GMDB-2KF97" in the newer layout (N at place 5), byte 66 flagged.
+    return {
+        CurrentVersion("ProductName", u"Windows 10 Pro"),
+        CurrentVersion("BuildLabEx", u"19041.1.amd64fre.vb_release.191206-1406"),
+        CurrentVersion("CurrentVersion", u"6.3"),
+        CurrentVersion("CurrentType", u"Multiprocessor Free"),
+        {THiveName::Software, kCurrentVersionPath, "InstallDate", kRegDword, DwordData(1600000000)},
+        CurrentVersion("RegisteredOwner", u"user"),
+        CurrentVersion("SystemRoot", u"C:\\WINDOWS"),
+        CurrentVersion("ProductId", u"00330-80000-00000-AA478"),
+        {THiveName::Software, kCurrentVersionPath, "DigitalProductId", kRegBinary,
+         DigitalProductIdWith(
+             {0xfd, 0x92, 0x1f, 0x76, 0x93, 0xd5, 0x83, 0xf8, 0x28, 0x56, 0x95, 0xa3, 0x44, 0x57, 0x09})},
+        {THiveName::Software, "Wow6432Node\\Microsoft\\Internet Explorer", "Version", kRegSz,
+         StringData(u"9.11.19041.0")},
+        {THiveName::System, "Select", "Current", kRegDword, DwordData(1)},
+        {THiveName::System, "ControlSet001\\Control\\ComputerName\\ComputerName", "ComputerName", kRegSz,
+         StringData(u"DESKTOP-10")},
+        {THiveName::System, "ControlSet001\\Control\\Session Manager\\Environment", "PROCESSOR_ARCHITECTURE", kRegSz,
+         StringData(u"ARM64")},
+    };
+}
+
+THivePaths WriteInstallation(const std::string& volume, const TInstallation& installation) {
+    const std::filesystem::path config = std::filesystem::path(volume) / "Windows" / "System32" / "config";
+    std::filesystem::create_directories(config);
+    THivePaths paths{(config / "SOFTWARE").string(), {}};
+    THiveBuilder software(paths.software);
+    const bool hasSystem = std::any_of(installation.begin(), installation.end(),
+                                       [](const TFixtureValue& v) { return v.hive == THiveName::System; });
+    if (hasSystem) {
+        paths.system = (config / "SYSTEM").string();
+    }
+    std::optional<THiveBuilder> system;
+    if (hasSystem) {
+        system.emplace(paths.system);
+    }
+    for (const TFixtureValue& value : installation) {
+        THiveBuilder& builder = value.hive == THiveName::Software ? software : *system;
+        builder.Set(value.key, value.name, value.type, value.data);
+    }
+    software.Commit();
+    if (system) {
+        system->Commit();
+    }
+    return paths;
+}
+
+TInstallation WithCurrentVersionValue(TInstallation installation, const std::string& name, std::uint32_t type,
+                                      std::vector<std::uint8_t> data) {
+    std::erase_if(installation, [&](const TFixtureValue& v) {
+        return v.hive == THiveName::Software && v.key == kCurrentVersionPath && v.name == name;
+    });
+    installation.push_back({THiveName::Software, kCurrentVersionPath, name, type, std::move(data)});
+    return installation;
+}

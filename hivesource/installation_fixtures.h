@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hive_fixture.h"
+#include "hive_locations.h"
+
+// Installations for the tests: which values each hive holds, and writing them as an installation's
+// Windows\System32\config folder.
+
+enum class THiveName { Software, System };
+
+struct TFixtureValue {
+    THiveName hive;
+    std::string key;
+    std::string name;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+};
+using TInstallation = std::vector<TFixtureValue>;
+
+inline constexpr char kCurrentVersionPath[] = "Microsoft\\Windows NT\\CurrentVersion";
+
+// The values Wine's registry holds (as Brennow's end-to-end test reads them), computer name "BRENNOW-WINE".
+TInstallation WineLikeInstallation();
+// Windows 7 Professional SP1 on x64: SOFTWARE and SYSTEM, ControlSet002 current.
+TInstallation Windows7Installation();
+// Windows 10 Pro: no service pack, the key stored in the newer layout, an ARM64 environment.
+TInstallation Windows10Installation();
+
+// The 164-byte "DigitalProductId" with `keyBytes` at offsets 52 to 66.
+std::vector<std::uint8_t> DigitalProductIdWith(const std::vector<std::uint8_t>& keyBytes);
+
+// Writes the installation below `volume` (Windows/System32/config/SOFTWARE, and SYSTEM when it has any
+// SYSTEM value) and returns the hive paths.
+THivePaths WriteInstallation(const std::string& volume, const TInstallation& installation);
+
+// `installation` with the value `name` under CurrentVersion replaced (or added).
+TInstallation WithCurrentVersionValue(TInstallation installation, const std::string& name, std::uint32_t type,
+                                      std::vector<std::uint8_t> data);
