@@ -89,8 +89,7 @@ TForm1::TForm1(HINSTANCE instance, TForm1Seams seams)
       rightToLeft_(SystemLocaleIsRightToLeft()),
       formBrush_(SolidBrush(kFormColor)),
       panelBrush_(SolidBrush(kPanelColor)),
-      captionBrush_(SolidBrush(kCaptionCellColor)),
-      handCursor_(LoadCursorW(nullptr, IDC_HAND)) {
+      captionBrush_(SolidBrush(kCaptionCellColor)) {
     StartupStep("dpi-brushes");
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         fonts_[i] = CreateDesignFont(kFontSpecs[i], dpi_);
@@ -236,6 +235,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(panelBrush_.get());
         case WM_SETCURSOR:
             if (reinterpret_cast<HWND>(wParam) == Label3 && LOWORD(lParam) == HTCLIENT) {
+                // Loaded at the first need: start-up does not wait for it.
+                if (handCursor_ == nullptr) {
+                    handCursor_ = LoadCursorW(nullptr, IDC_HAND);
+                }
                 SetCursor(handCursor_);
                 return TRUE;
             }
