@@ -12,6 +12,7 @@
 #endif
 
 #include "form1_layout.h"
+#include "startup_steps.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void CreateControls(HWND window) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    StartupStep("entry");
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = FloorProc;
@@ -77,11 +79,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     if (window == nullptr) {
         return 1;
     }
+    StartupStep("created");
 #if BRENNOW_FLOOR_CONTROLS
     CreateControls(window);
+    StartupStep("sheet");
 #endif
     ShowWindow(window, showCommand);
+    StartupStep("ShowWindow");
     UpdateWindow(window);
+    StartupStep("drawn");
+    ReportStartupSteps();
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "optional_function.h"
+#include "startup_steps.h"
 #include "windows_fact_source.h"
 
 namespace {
@@ -88,17 +89,19 @@ TForm1::TForm1(HINSTANCE instance, TForm1Seams seams)
       rightToLeft_(SystemLocaleIsRightToLeft()),
       formBrush_(SolidBrush(kFormColor)),
       panelBrush_(SolidBrush(kPanelColor)),
-      captionBrush_(SolidBrush(kCaptionCellColor)),
-      handCursor_(LoadCursorW(nullptr, IDC_HAND)) {
+      captionBrush_(SolidBrush(kCaptionCellColor)) {
+    StartupStep("dpi-brushes");
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         fonts_[i] = CreateDesignFont(kFontSpecs[i], dpi_);
     }
     scale_ = TScale(ZeroHeight(Font(TFontRole::Form)), kDesignTextHeight);
+    StartupStep("fonts");
 
     HICON icon = LoadIconW(instance_, L"MAINICON");
     HICON smallIcon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                     GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     RegisterWindowClass(instance_, kForm1ClassName, 0, icon, smallIcon);
+    StartupStep("class");
 
     RECT frame = CentredWindowRect(scale_);
     // WM_CREATE builds the controls and runs FormCreate; the window stays hidden until Show.
@@ -111,6 +114,7 @@ TForm1::TForm1(HINSTANCE instance, TForm1Seams seams)
         }
         ThrowLastError(L"CreateWindowExW");
     }
+    StartupStep("created");
 }
 
 TForm1::~TForm1() {
@@ -120,13 +124,18 @@ TForm1::~TForm1() {
 
 void TForm1::Show(int startupShowCommand) {
     ShowWindow(Handle(), FirstShowCommand(startupShowCommand));
+    StartupStep("ShowWindow");
     // The controls too, so the whole window is drawn before the loop takes the first message.
     RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    StartupStep("drawn");
 }
 
 void TForm1::CreateControls() {
+    StartupStep("WM_CREATE");
     CreateHeader();
+    StartupStep("header");
     CreateSheet();
+    StartupStep("sheet");
 }
 
 void TForm1::CreateHeader() {
@@ -183,10 +192,12 @@ void TForm1::FormCreate() {
     } catch (...) {
         failure = std::current_exception();
     }
+    StartupStep("collected");
     // Rows gathered before a failure are shown all the same.
     for (const TRowLayout& row : kRowLayout) {
         SetControlText(Edit[row.valueCell], sheet.Get(row.row));
     }
+    StartupStep("values");
     if (failure) {
         // Shown while the window is still hidden; the window then opens with the rows gathered.
         try {
@@ -224,6 +235,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(panelBrush_.get());
         case WM_SETCURSOR:
             if (reinterpret_cast<HWND>(wParam) == Label3 && LOWORD(lParam) == HTCLIENT) {
+                // Loaded at the first need: start-up does not wait for it.
+                if (handCursor_ == nullptr) {
+                    handCursor_ = LoadCursorW(nullptr, IDC_HAND);
+                }
                 SetCursor(handCursor_);
                 return TRUE;
             }

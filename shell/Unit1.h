@@ -69,7 +69,7 @@ class TForm1 final : public TWindowBase {
     TBrush formBrush_;
     TBrush panelBrush_;
     TBrush captionBrush_;
-    HCURSOR handCursor_;
+    HCURSOR handCursor_ = nullptr;  // shared, loaded over Label3 first
     HWND lastFocus_ = nullptr;
     std::array<TCellRef, kLastEditNumber + 1> cells_{};
 
