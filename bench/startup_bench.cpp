@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "startup_window.h"
 #include "fact_sheet.h"
 #include "form1_layout.h"
 #include "window_probe.h"
@@ -43,43 +44,6 @@ struct TSample {
     double idleMs = 0;
     double peakWorkingSetMiB = 0;
 };
-
-struct TWindowSearch {
-    DWORD processId;
-    const wchar_t* className;
-    HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
-    auto* search = reinterpret_cast<TWindowSearch*>(lParam);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (owner == search->processId && IsWindowVisible(window) && lstrcmpW(name, search->className) == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindShownWindow(DWORD processId, const wchar_t* className) {
-    TWindowSearch search{processId, className, nullptr};
-    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-bool CellsHold(HWND form, const TFactSheet& expected) {
-    const std::vector<TFactPair> pairs = ReadFactPairs(form);
-    for (std::size_t row = 0; row < kFactRowCount; ++row) {
-        const std::u16string& value = expected.Get(static_cast<TFactRow>(row));
-        if (pairs.size() != kFactRowCount ||
-            pairs[row].value != std::wstring(reinterpret_cast<const wchar_t*>(value.data()), value.size())) {
-            return false;
-        }
-    }
-    return true;
-}
 
 [[noreturn]] void Fail(const char* what, const TProgram& program) {
     std::fprintf(stderr, "bench_startup: %s (%s)\n", what, program.label);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "startup_window.h"
 #include "fact_sheet.h"
 #include "window_probe.h"
 #include "windows_fact_source.h"
@@ -26,39 +27,6 @@ namespace {
 
 constexpr DWORD kShowTimeoutMs = 30000;
 constexpr DWORD kCloseTimeoutMs = 10000;
-
-struct TSearch {
-    DWORD processId;
-    const wchar_t* className;
-    HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
-    auto* search = reinterpret_cast<TSearch*>(lParam);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (owner == search->processId && IsWindowVisible(window) && lstrcmpW(name, search->className) == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-bool CellsHold(HWND form, const TFactSheet& expected) {
-    const std::vector<TFactPair> pairs = ReadFactPairs(form);
-    if (pairs.size() != kFactRowCount) {
-        return false;
-    }
-    for (std::size_t row = 0; row < kFactRowCount; ++row) {
-        const std::u16string& value = expected.Get(static_cast<TFactRow>(row));
-        if (pairs[row].value != std::wstring(reinterpret_cast<const wchar_t*>(value.data()), value.size())) {
-            return false;
-        }
-    }
-    return true;
-}
 
 [[noreturn]] void Fail(const char* what, HANDLE process = nullptr) {
     std::fprintf(stderr, "bench_startup_once: %s\n", what);
@@ -129,11 +97,10 @@ int wmain(int argc, wchar_t** argv) {
     HWND window = nullptr;
     double shown = 0;
     for (;;) {
-        TSearch search{process.dwProcessId, argv[2], nullptr};
-        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+        const HWND found = FindShownWindow(process.dwProcessId, argv[2]);
         const double seen = NowMs();
-        if (search.found != nullptr && (!cells || CellsHold(search.found, expected))) {
-            window = search.found;
+        if (found != nullptr && (!cells || CellsHold(found, expected))) {
+            window = found;
             shown = seen - start;
             break;
         }
