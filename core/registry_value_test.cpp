@@ -7,16 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "registry_value_cases.h"
 
-std::vector<std::uint8_t> Bytes(std::u16string_view text) {
-    std::vector<std::uint8_t> bytes;
-    for (const char16_t unit : text) {
-        bytes.push_back(static_cast<std::uint8_t>(unit & 0xff));
-        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
-    return bytes;
-}
+namespace {
 
 // The message an interpretation raised, or nothing.
 template <typename Read>
@@ -42,16 +35,16 @@ TEST(RegistryStringFromTest, TypesAndBytes) {
         std::optional<std::u16string> raised;
     };
     const Case cases[] = {
-        {"REG_SZ with its NUL", kRegSz, Bytes(std::u16string_view(u"Windows 7\0", 10)), true, u"Windows 7", {}},
-        {"REG_SZ without a NUL", kRegSz, Bytes(u"abc"), true, u"abc", {}},
-        {"cut at an embedded NUL", kRegSz, Bytes(std::u16string_view(u"ab\0cd", 5)), true, u"ab", {}},
-        {"REG_EXPAND_SZ unexpanded", kRegExpandSz, Bytes(u"%SystemRoot%"), true, u"%SystemRoot%", {}},
+        {"REG_SZ with its NUL", kRegSz, Utf16Bytes(std::u16string_view(u"Windows 7\0", 10)), true, u"Windows 7", {}},
+        {"REG_SZ without a NUL", kRegSz, Utf16Bytes(u"abc"), true, u"abc", {}},
+        {"cut at an embedded NUL", kRegSz, Utf16Bytes(std::u16string_view(u"ab\0cd", 5)), true, u"ab", {}},
+        {"REG_EXPAND_SZ unexpanded", kRegExpandSz, Utf16Bytes(u"%SystemRoot%"), true, u"%SystemRoot%", {}},
         {"odd last byte dropped", kRegSz, {'a', 0, 'b'}, true, u"a", {}},
         {"a single byte", kRegSz, {'a'}, true, u"", {}},
         {"lone surrogate kept", kRegSz, {0x00, 0xd8}, true, u"\xd800", {}},
         {"empty REG_SZ fetched", kRegSz, {}, true, u"", {}},
         {"empty REG_MULTI_SZ fetched", kRegMultiSz, {}, true, u"", kInvalid},
-        {"REG_MULTI_SZ", kRegMultiSz, Bytes(std::u16string_view(u"a\0b\0\0", 5)), true, u"", kInvalid},
+        {"REG_MULTI_SZ", kRegMultiSz, Utf16Bytes(std::u16string_view(u"a\0b\0\0", 5)), true, u"", kInvalid},
         {"REG_DWORD", kRegDword, {1, 0, 0, 0}, true, u"", kInvalid},
         {"REG_BINARY", kRegBinary, {1, 2}, true, u"", kInvalid},
         {"not fetched", kRegSz, {}, false, u"", kFailed},
@@ -83,10 +76,10 @@ TEST(RegistryIntegerFromTest, TypesAndSizes) {
         {"short REG_DWORD: missing bytes are zero", kRegDword, {0x34, 0x12}, true, 0x1234, {}},
         {"empty REG_DWORD", kRegDword, {}, true, 0, {}},
         {"REG_QWORD: too long, before the type", kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}, true, 0, kFailed},
-        {"two-character REG_SZ", kRegSz, Bytes(std::u16string_view(u"20\0", 3)), true, 0, kFailed},
+        {"two-character REG_SZ", kRegSz, Utf16Bytes(std::u16string_view(u"20\0", 3)), true, 0, kFailed},
         {"4 bytes of REG_BINARY", kRegBinary, {1, 0, 0, 0}, true, 0, kInvalid},
         {"REG_DWORD_BIG_ENDIAN", kRegDwordBigEndian, {0, 0, 0, 1}, true, 0, kInvalid},
-        {"one-character REG_SZ", kRegSz, Bytes(u"7"), true, 0, kInvalid},
+        {"one-character REG_SZ", kRegSz, Utf16Bytes(u"7"), true, 0, kInvalid},
         {"not fetched", kRegDword, {}, false, 0, kFailed},
     };
     for (const Case& c : cases) {

@@ -185,19 +185,9 @@ void THiveBuilder::Commit() {
 }
 
 std::vector<std::uint8_t> StringData(std::u16string_view text) {
-    std::vector<std::uint8_t> bytes;
-    for (const char16_t unit : text) {
-        bytes.push_back(static_cast<std::uint8_t>(unit & 0xff));
-        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
+    std::vector<std::uint8_t> bytes = Utf16Bytes(text);
+    bytes.insert(bytes.end(), {0, 0});
     return bytes;
-}
-
-std::vector<std::uint8_t> DwordData(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
 TTempFolder::TTempFolder() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hive_file.h"
+#include "registry_value_cases.h"
 
 // Test hives, made from nothing: the smallest valid empty hive, written here, then filled through hivex's
 // own write calls. Used by the tests and by the fuzz target's seeds.
@@ -50,6 +51,5 @@ class TTempFolder {
 std::vector<std::uint8_t> FileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-// A REG_SZ's bytes: UTF-16LE with its terminating NUL.
+// A REG_SZ's bytes: UTF-16LE with its terminating NUL (a REG_DWORD's: DwordBytes).
 std::vector<std::uint8_t> StringData(std::u16string_view text);
-std::vector<std::uint8_t> DwordData(std::uint32_t value);

@@ -222,15 +222,15 @@ TEST(OfflineToolTest, ABadValueGivesItsMessageTheRowsBeforeItAndStatus2) {
     const Case cases[] = {
         {"InstallDate as text", "InstallDate", kRegSz, StringData(u"2010-05-08"),
          "Failed to get data for 'InstallDate'"},
-        {"InstallDate as 4 binary bytes", "InstallDate", kRegBinary, DwordData(5),
+        {"InstallDate as 4 binary bytes", "InstallDate", kRegBinary, DwordBytes(5),
          "Invalid data type for 'InstallDate'"},
         {"InstallDate as a QWORD", "InstallDate", kRegQword, std::vector<std::uint8_t>(8, 1),
          "Failed to get data for 'InstallDate'"},
-        {"InstallDate big-endian", "InstallDate", kRegDwordBigEndian, DwordData(5),
+        {"InstallDate big-endian", "InstallDate", kRegDwordBigEndian, DwordBytes(5),
          "Invalid data type for 'InstallDate'"},
         {"ProductName as a multi-string", "ProductName", kRegMultiSz, StringData(u"a"),
          "Invalid data type for 'ProductName'"},
-        {"CurrentType as a number", "CurrentType", kRegDword, DwordData(1), "Invalid data type for 'CurrentType'"},
+        {"CurrentType as a number", "CurrentType", kRegDword, DwordBytes(1), "Invalid data type for 'CurrentType'"},
         {"ProductId as binary", "ProductId", kRegBinary, {1, 2, 3}, "Invalid data type for 'ProductId'"},
     };
     for (const Case& c : cases) {
