@@ -104,7 +104,8 @@ TForm1::TForm1(HINSTANCE instance, TForm1Seams seams)
     StartupStep("class");
 
     RECT frame = CentredWindowRect(scale_);
-    // WM_CREATE builds the controls and runs FormCreate; the window stays hidden until Show.
+    // WM_CREATE builds the header and runs FormCreate, which gathers the facts and makes the sheet; the
+    // window stays hidden until Show.
     HWND window = CreateWindowExW(kFormExStyle, kForm1ClassName, kForm1Caption, kFormStyle, frame.left, frame.top,
                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance_,
                                   static_cast<TWindowBase*>(this));
@@ -130,15 +131,8 @@ void TForm1::Show(int startupShowCommand) {
     StartupStep("drawn");
 }
 
-void TForm1::CreateControls() {
-    StartupStep("WM_CREATE");
-    CreateHeader();
-    StartupStep("header");
-    CreateSheet();
-    StartupStep("sheet");
-}
-
 void TForm1::CreateHeader() {
+    StartupStep("WM_CREATE");
     Panel1.Create(instance_, Handle(), kPanel1Id, scale_(kPanel1Bounds), panelBrush_.get());
     for (const THeaderControl& control : kHeaderControls) {
         HFONT font = Font(control.font);
@@ -155,9 +149,10 @@ void TForm1::CreateHeader() {
                 break;
         }
     }
+    StartupStep("header");
 }
 
-void TForm1::CreateSheet() {
+void TForm1::CreateSheet(const TFactSheet& sheet) {
     for (const TRowLayout& row : kRowLayout) {
         cells_[row.captionCell] = {TCellKind::Caption, &row};
         cells_[row.valueCell] = {TCellKind::Value, &row};
@@ -168,15 +163,14 @@ void TForm1::CreateSheet() {
             if (row.captionTabOrder == tab) {
                 TRect bounds{kCaptionCellLeft, row.top, kCaptionCellWidth, kCellHeight};
                 TEditLook look{!rightToLeft_, rightToLeft_, true};
-                HWND cell =
-                    CreateReadOnlyEdit(Handle(), EditId(row.captionCell), scale_(bounds), Font(TFontRole::Bold), look);
-                SetControlText(cell, FactRowCaption(row.row));
-                Edit[row.captionCell] = cell;
+                Edit[row.captionCell] = CreateReadOnlyEdit(Handle(), EditId(row.captionCell), scale_(bounds),
+                                                           Font(TFontRole::Bold), look, FactRowCaption(row.row));
             } else if (row.valueTabOrder == tab) {
                 TRect bounds{kValueCellLeft, row.top, kValueCellWidth, kCellHeight};
                 TEditLook look{false, false, false};
                 HFONT font = Font(row.boldValue ? TFontRole::Bold : TFontRole::Form);
-                Edit[row.valueCell] = CreateReadOnlyEdit(Handle(), EditId(row.valueCell), scale_(bounds), font, look);
+                Edit[row.valueCell] =
+                    CreateReadOnlyEdit(Handle(), EditId(row.valueCell), scale_(bounds), font, look, sheet.Get(row.row));
             }
         }
     }
@@ -193,11 +187,10 @@ void TForm1::FormCreate() {
         failure = std::current_exception();
     }
     StartupStep("collected");
-    // Rows gathered before a failure are shown all the same.
-    for (const TRowLayout& row : kRowLayout) {
-        SetControlText(Edit[row.valueCell], sheet.Get(row.row));
-    }
-    StartupStep("values");
+    // The cells are made holding their texts, which is cheaper than filling them afterwards (see
+    // CreateReadOnlyEdit). Rows gathered before a failure are shown all the same.
+    CreateSheet(sheet);
+    StartupStep("sheet");
     if (failure) {
         // Shown while the window is still hidden; the window then opens with the rows gathered.
         try {
@@ -220,7 +213,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             // A control that cannot be made ends the creation here, so no window opens with one missing.
-            CreateControls();
+            CreateHeader();
             FormCreate();
             return 0;
         case WM_ERASEBKGND:

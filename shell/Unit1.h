@@ -44,9 +44,8 @@ class TForm1 final : public TWindowBase {
     };
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void CreateControls();
     void CreateHeader();
-    void CreateSheet();
+    void CreateSheet(const TFactSheet& sheet);
     HFONT Font(TFontRole role) const { return fonts_[static_cast<std::size_t>(role)].get(); }
     void EraseBackground(HDC dc) const;
     void Resize(int clientWidth);

@@ -114,7 +114,7 @@ using TLocaleInfoQuery = decltype(&GetLocaleInfoW);
 bool LocaleIsRightToLeft(LCID locale, TLocaleInfoQuery query = GetLocaleInfoW);
 bool SystemLocaleIsRightToLeft();
 
-// Plain child controls. Each is created visible with the given font; failures throw.
+// A plain child control with the given font, visible when `style` says WS_VISIBLE; failures throw.
 HWND CreateChildControl(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, const RECT& bounds,
                         HWND parent, int id, HFONT font);
 // A label as large as its text in `font`, at (left, top). A link label reports clicks (STN_CLICKED).
@@ -127,8 +127,9 @@ struct TEditLook {
     bool rightToLeftReading;
     bool selectAllOnEntry;
 };
-// A one-line read-only edit with a sunken border, a tab stop and no length limit.
-HWND CreateReadOnlyEdit(HWND parent, int id, const RECT& bounds, HFONT font, const TEditLook& look);
+// A one-line read-only edit with a sunken border, a tab stop and no length limit, holding `text`.
+HWND CreateReadOnlyEdit(HWND parent, int id, const RECT& bounds, HFONT font, const TEditLook& look,
+                        std::u16string_view text);
 
 void SetControlText(HWND control, std::u16string_view text);
 
