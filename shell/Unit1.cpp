@@ -132,7 +132,6 @@ void TForm1::Show(int startupShowCommand) {
 }
 
 void TForm1::CreateHeader() {
-    StartupStep("WM_CREATE");
     Panel1.Create(instance_, Handle(), kPanel1Id, scale_(kPanel1Bounds), panelBrush_.get());
     for (const THeaderControl& control : kHeaderControls) {
         HFONT font = Font(control.font);
@@ -149,7 +148,6 @@ void TForm1::CreateHeader() {
                 break;
         }
     }
-    StartupStep("header");
 }
 
 void TForm1::CreateSheet(const TFactSheet& sheet) {
@@ -213,7 +211,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             // A control that cannot be made ends the creation here, so no window opens with one missing.
+            StartupStep("WM_CREATE");
             CreateHeader();
+            StartupStep("header");
             FormCreate();
             return 0;
         case WM_ERASEBKGND:
