@@ -41,6 +41,11 @@ LRESULT CALLBACK NoSelectOnEntryProc(HWND edit, UINT message, WPARAM wParam, LPA
     return result;
 }
 
+void SetControlText(HWND control, std::u16string_view text) {
+    std::u16string terminated(text);
+    SetWindowTextW(control, Wide(terminated));
+}
+
 }  // namespace
 
 void TApplication::Initialize() {
@@ -270,11 +275,6 @@ HWND CreateReadOnlyEdit(HWND parent, int id, const RECT& bounds, HFONT font, con
     SetControlText(edit, text);
     ShowWindow(edit, SW_SHOWNA);
     return edit;
-}
-
-void SetControlText(HWND control, std::u16string_view text) {
-    std::u16string terminated(text);
-    SetWindowTextW(control, Wide(terminated));
 }
 
 void TPanel::Create(HINSTANCE instance, HWND parent, int id, const RECT& bounds, HBRUSH background) {

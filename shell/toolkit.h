@@ -131,8 +131,6 @@ struct TEditLook {
 HWND CreateReadOnlyEdit(HWND parent, int id, const RECT& bounds, HFONT font, const TEditLook& look,
                         std::u16string_view text);
 
-void SetControlText(HWND control, std::u16string_view text);
-
 // A plain child area with its own background and a raised one-pixel bevel. It is a control parent for dialog
 // navigation and passes its children's commands and colour requests on to its own parent (DefWindowProc
 // already passes WM_SETCURSOR up).
