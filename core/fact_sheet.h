@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,12 +40,18 @@ std::u16string_view FactRowCaption(TFactRow row);
 class TFactSheet {
   public:
     const std::u16string& Get(TFactRow row) const { return values_[Index(row)]; }
-    void Set(TFactRow row, std::u16string value) { values_[Index(row)] = std::move(value); }
+    void Set(TFactRow row, std::u16string value) {
+        values_[Index(row)] = std::move(value);
+        written_.set(Index(row));
+    }
+    // Whether the row was written, even with the empty text.
+    bool Has(TFactRow row) const { return written_.test(Index(row)); }
 
   private:
     static std::size_t Index(TFactRow row) { return static_cast<std::size_t>(row); }
 
     std::array<std::u16string, kFactRowCount> values_;
+    std::bitset<kFactRowCount> written_;
 };
 
 // A registry root key, passed through as the HKEY's value so that this layer needs no Windows header.
