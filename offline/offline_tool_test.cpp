@@ -14,7 +14,7 @@
 
 #include "fact_sheet.h"
 #include "hive_fixture.h"
-#include "msdm_test_table.h"
+#include "msdm_table_fixture.h"
 #include "report.h"
 #include "installation_fixtures.h"
 #include "registry_value.h"
