@@ -1,5 +1,5 @@
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,17 +40,13 @@ std::string FileText(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-TRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {}) {
+// Runs the tool with `input` on its standard input; with `addressSpace`, under that limit of memory.
+TRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {}, rlim_t addressSpace = 0) {
     const TTempFolder folder;
     const std::string in = folder / "in";
     const std::string out = folder / "out";
     const std::string err = folder / "err";
     WriteFileBytes(in, {input.begin(), input.end()});
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     std::vector<std::string> argv = {BRENNOW_OFFLINE_EXE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -59,20 +55,28 @@ TRun RunTool(const std::vector<std::string>& arguments, const std::string& input
         argvPointers.push_back(a.data());
     }
     argvPointers.push_back(nullptr);
-    std::vector<std::string> env = {"LC_ALL=C"};
-    std::vector<char*> envPointers;
-    for (std::string& e : env) {
-        envPointers.push_back(e.data());
-    }
-    envPointers.push_back(nullptr);
+    char locale[] = "LC_ALL=C";
+    char* envPointers[] = {locale, nullptr};
 
     TRun run;
-    pid_t child = 0;
-    if (posix_spawn(&child, BRENNOW_OFFLINE_EXE, &actions, nullptr, argvPointers.data(), envPointers.data()) != 0) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int files[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                              open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+        for (int fd = 0; fd < 3; ++fd) {
+            dup2(files[fd], fd);
+        }
+        if (addressSpace != 0) {
+            const rlimit limit = {addressSpace, addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        execve(BRENNOW_OFFLINE_EXE, argvPointers.data(), envPointers);
+        _exit(126);
+    }
+    if (child < 0) {
         ADD_FAILURE() << "cannot start " << BRENNOW_OFFLINE_EXE;
         return run;
     }
-    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -575,6 +579,33 @@ TEST(OfflineToolTest, ManyInstallationsInOneRunEachARecord) {
     (void)seven;
     (void)ten;
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Out of memory anywhere (hivex, the tool, the runtime) ends in one line and status 1 or a value's error, never
+// in an uncaught exception. The sanitizers reserve more address space than any limit here, so only the plain
+// build runs this.
+TEST(OfflineToolTest, RunningOutOfMemoryIsOneLineNeverACrash) {
+    const TTempFolder folder;
+    const THivePaths hives =
+        WriteInstallation(folder.Path(), WithCurrentVersionValue(Windows10Installation(), "ProductName", kRegSz,
+                                                                 StringData(std::u16string(400 * 1024, u'x'))));
+    bool someFailed = false;
+    for (rlim_t megabytes = 5; megabytes <= 24; ++megabytes) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        const TRun run = RunTool({"--jsonl", folder.Path(), hives.software}, {}, megabytes << 20);
+        if (run.status == 127) {
+            continue;  // the loader itself found too little room: the tool never ran
+        }
+        ASSERT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << run.status << " " << run.err;
+        someFailed = someFailed || run.status != 0;
+        EXPECT_EQ(run.err.empty(), run.status == 0) << run.err;
+        for (const std::string& line : Lines(run.err)) {
+            EXPECT_TRUE(line.starts_with("brennow-offline: ")) << line;
+        }
+    }
+    EXPECT_TRUE(someFailed) << "no limit was low enough to matter";
+}
+#endif
 
 TEST(OfflineToolTest, CommandLine) {
     struct Case {
