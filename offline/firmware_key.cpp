@@ -1,50 +1,69 @@
 #include "firmware_key.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 36;  // the ACPI table header; the table's length is at byte 4
-constexpr std::size_t kKeyOffset = 56;   // after the header and the MSDM's five 32-bit fields
-constexpr std::size_t kKeyLength = 29;
+struct TFileDescriptor {
+    int fd;
+    ~TFileDescriptor() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+};
+
+std::string CannotRead(int error) {
+    if (error == EACCES || error == EPERM) {
+        return "cannot read the MSDM table: permission denied (root only)";
+    }
+    return std::string("cannot read the MSDM table: ") + std::strerror(error);
+}
 
 }  // namespace
 
-TFirmwareKey ProductKeyFromMsdm(std::span<const std::uint8_t> table) {
-    if (table.size() < kHeaderSize || std::memcmp(table.data(), "MSDM", 4) != 0) {
-        return {std::nullopt, "not an MSDM table"};
-    }
-    const std::uint32_t length = table[4] | table[5] << 8 | table[6] << 16 | std::uint32_t{table[7]} << 24;
-    if (length < kKeyOffset + kKeyLength || length > table.size()) {
-        return {std::nullopt, "the table's length (" + std::to_string(length) + " bytes, " +
-                                  std::to_string(table.size()) + " read) leaves no room for a key"};
-    }
-    std::string key(table.begin() + kKeyOffset, table.begin() + kKeyOffset + kKeyLength);
-    for (const char c : key) {
-        if (c < 0x21 || c > 0x7e) {
-            return {std::nullopt, "the table holds no product key"};
-        }
-    }
-    return {std::move(key), {}};
-}
-
 TFirmwareKey ReadFirmwareProductKey(const std::string& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Not blocking: a FIFO given as the table must not hang the run; it is refused below.
+    const TFileDescriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (file.fd < 0) {
         const int error = errno;
         if (error == ENOENT) {
             return {std::nullopt, "no MSDM table (this firmware keeps no product key)"};
         }
-        if (error == EACCES) {
-            return {std::nullopt, "cannot read the MSDM table: permission denied (root only)"};
-        }
-        return {std::nullopt, std::string("cannot read the MSDM table: ") + std::strerror(error)};
+        return {std::nullopt, CannotRead(error)};
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    struct stat status {};
+    if (fstat(file.fd, &status) != 0) {
+        return {std::nullopt, CannotRead(errno)};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return {std::nullopt, "not a table file"};
+    }
+    // One byte more than the limit tells a table that is too large from one that just fits.
+    std::vector<std::uint8_t> bytes(kMsdmTableSizeLimit + 1);
+    std::size_t size = 0;
+    while (size < bytes.size()) {
+        const ssize_t got = read(file.fd, bytes.data() + size, bytes.size() - size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return {std::nullopt, CannotRead(errno)};
+        }
+        if (got == 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    if (size > kMsdmTableSizeLimit) {
+        return {std::nullopt, "larger than " + std::to_string(kMsdmTableSizeLimit) + " bytes: not an MSDM table"};
+    }
+    bytes.resize(size);
     return ProductKeyFromMsdm(bytes);
 }
