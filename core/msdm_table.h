@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 
-// The OEM product key that firmware keeps in the ACPI "MSDM" table: 29 ASCII characters at byte 56.
+// The OEM product key that firmware keeps in the ACPI "MSDM" table: 29 ASCII characters at byte 56. Read from a
+// file on Linux and through GetSystemFirmwareTable on Windows; the bytes are read the same way on both.
 
-// An MSDM table is 85 bytes as firmware lays it out; no table holding a key is anywhere near this size, so
-// readers take no more than this from a table file or a firmware call.
-inline constexpr std::size_t kMsdmTableSizeLimit = 1024;
+// An MSDM table is 85 bytes as firmware lays it out; more than this is refused before it is read.
+inline constexpr std::size_t kMsdmTableLimit = 1024;
 
 struct TFirmwareKey {
     std::optional<std::string> key;

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "msdm_test_table.h"
+#include "msdm_table_fixture.h"
 
 namespace {
 
-constexpr std::string_view kKey = "HJ4PQ-NRT6X-WY3VC-8GMDB-2KF97";
+constexpr std::string_view kKey = kFirmwareTestKey;
 
-TEST(MsdmTableTest, KeyAtByte56WhenSignatureAndLengthHold) {
+TEST(FirmwareKeyTest, KeyAtByte56WhenSignatureAndLengthHold) {
     struct Case {
         const char* name;
         std::vector<std::uint8_t> table;

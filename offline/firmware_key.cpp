@@ -46,7 +46,7 @@ TFirmwareKey ReadFirmwareProductKey(const std::string& path) {
         return {std::nullopt, "not a table file"};
     }
     // One byte more than the limit tells a table that is too large from one that just fits.
-    std::vector<std::uint8_t> bytes(kMsdmTableSizeLimit + 1);
+    std::vector<std::uint8_t> bytes(kMsdmTableLimit + 1);
     std::size_t size = 0;
     while (size < bytes.size()) {
         const ssize_t got = read(file.fd, bytes.data() + size, bytes.size() - size);
@@ -61,8 +61,8 @@ TFirmwareKey ReadFirmwareProductKey(const std::string& path) {
         }
         size += static_cast<std::size_t>(got);
     }
-    if (size > kMsdmTableSizeLimit) {
-        return {std::nullopt, "larger than " + std::to_string(kMsdmTableSizeLimit) + " bytes: not an MSDM table"};
+    if (size > kMsdmTableLimit) {
+        return {std::nullopt, "larger than " + std::to_string(kMsdmTableLimit) + " bytes: not an MSDM table"};
     }
     bytes.resize(size);
     return ProductKeyFromMsdm(bytes);

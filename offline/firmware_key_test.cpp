@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "hive_fixture.h"
-#include "msdm_test_table.h"
+#include "msdm_table_fixture.h"
 
 namespace {
 
-constexpr std::string_view kKey = "HJ4PQ-NRT6X-WY3VC-8GMDB-2KF97";
+constexpr std::string_view kKey = kFirmwareTestKey;
 
 TEST(FirmwareKeyTest, ReadsTheTableFileOrSaysItIsAbsent) {
     const TTempFolder folder;
@@ -32,7 +32,7 @@ TEST(FirmwareKeyTest, ReadsNoMoreThanATableCanHoldAndOnlyFromAFile) {
     oversized.resize(64 * 1024 * 1024, 'A');
     WriteFileBytes(folder / "huge", oversized);
     std::vector<std::uint8_t> justFits = MsdmTable(kKey);
-    justFits.resize(kMsdmTableSizeLimit);
+    justFits.resize(kMsdmTableLimit);
     WriteFileBytes(folder / "fits", justFits);
     ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
 

@@ -1,21 +1,11 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
-// brennow-offline: the fifteen facts of an installation that is not running, read from its hive files.
-// Exit statuses, as --help lists them.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitUnreadableInput = 1;
-inline constexpr int kExitBadValue = 2;
-inline constexpr int kExitUsage = 3;
-
-struct TToolOutput {
-    int status = kExitOk;
-    std::string out;
-    std::string err;
-};
-
-// Runs the tool on its arguments (without the program name). `msdmPath` is where the firmware's table is
-// read from.
-TToolOutput RunOfflineTool(const std::vector<std::string>& arguments, const std::string& msdmPath);
+// brennow-offline: the report of one or many Windows installations that are not running, read from their hive
+// files. Runs on its arguments (without the program name), writing to `out` and `err`; returns the exit
+// status (the report module's kExit* values, as --help lists them). Progress goes to `err` only when
+// `errIsTerminal`.
+int RunOfflineTool(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, bool errIsTerminal);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <map>
@@ -13,12 +14,16 @@
 
 #include "fact_sheet.h"
 #include "hive_fixture.h"
+#include "msdm_table_fixture.h"
+#include "report.h"
 #include "installation_fixtures.h"
 #include "registry_value.h"
 #include "utf8_text.h"
 #include "value_formatting.h"
 
 extern char** environ;
+
+using nlohmann::json;
 
 // brennow-offline run as a user runs it, on installations the tests write.
 
@@ -35,12 +40,15 @@ std::string FileText(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-TRun RunTool(const std::vector<std::string>& arguments, const std::string& msdmPath = "/nonexistent/MSDM") {
+TRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {}) {
     const TTempFolder folder;
+    const std::string in = folder / "in";
     const std::string out = folder / "out";
     const std::string err = folder / "err";
+    WriteFileBytes(in, {input.begin(), input.end()});
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
@@ -51,7 +59,7 @@ TRun RunTool(const std::vector<std::string>& arguments, const std::string& msdmP
         argvPointers.push_back(a.data());
     }
     argvPointers.push_back(nullptr);
-    std::vector<std::string> env = {"BRENNOW_MSDM_PATH=" + msdmPath, "LC_ALL=C"};
+    std::vector<std::string> env = {"LC_ALL=C"};
     std::vector<char*> envPointers;
     for (std::string& e : env) {
         envPointers.push_back(e.data());
@@ -123,7 +131,8 @@ class TInstallationSource final : public TFactSource {
     const TInstallation& installation_;
 };
 
-// "Caption: value" lines as the window's sheet would give them, running-machine rows empty.
+// "Caption: value" lines as the window's sheet would give them, running-machine rows empty, rows not reached
+// left out.
 std::vector<std::string> WindowLines(const TInstallation& installation, std::u16string* error = nullptr) {
     TInstallationSource source(installation);
     TFactSheet sheet;
@@ -137,6 +146,9 @@ std::vector<std::string> WindowLines(const TInstallation& installation, std::u16
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < kFactRowCount; ++i) {
         const auto row = static_cast<TFactRow>(i);
+        if (!sheet.Has(row)) {
+            continue;
+        }
         const bool running = row == TFactRow::TotalPhysicalMemory || row == TFactRow::BootMode;
         const std::string value = running ? "" : Utf8FromUtf16(sheet.Get(row));
         lines.push_back(Utf8FromUtf16(FactRowCaption(row)) + ":" + (value.empty() ? "" : " " + value));
@@ -154,10 +166,10 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-TEST(OfflineToolTest, WineValuesGiveTheTextsTheWindowShows) {
+TEST(OfflineToolTest, AsWindowGivesTheTextsTheWindowShows) {
     const TTempFolder folder;
     WriteInstallation(folder / "vol", WineLikeInstallation());
-    const TRun run = RunTool({folder / "vol"});
+    const TRun run = RunTool({"--as-window", folder / "vol"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -184,23 +196,69 @@ TEST(OfflineToolTest, WineValuesGiveTheTextsTheWindowShows) {
     EXPECT_EQ(Lines(run.out), expected);
 }
 
-TEST(OfflineToolTest, InstallationsOfSeveralKinds) {
+// `installation` with the stored processor architecture replaced.
+TInstallation WithArchitecture(TInstallation installation, std::u16string_view architecture) {
+    for (TFixtureValue& value : installation) {
+        if (value.name == "PROCESSOR_ARCHITECTURE") {
+            value.data = StringData(architecture);
+        }
+    }
+    return installation;
+}
+
+// The window's line for `caption` replaced by `line`.
+std::vector<std::string> WithLine(std::vector<std::string> lines, const std::string& caption, const std::string& line) {
+    for (std::string& each : lines) {
+        if (each.starts_with(caption + ":")) {
+            each = line;
+        }
+    }
+    return lines;
+}
+
+TEST(OfflineToolTest, TheReportsRowsAreTrueToTheInstallation) {
     struct Case {
         const char* name;
         TInstallation installation;
+        std::string systemType;
+        std::string activationCode;
         std::vector<std::string> extraLines;
     };
+    const TInstallation noSystem = [] {
+        TInstallation software;
+        for (const TFixtureValue& value : Windows10Installation()) {
+            if (value.hive == THiveName::Software) {
+                software.push_back(value);
+            }
+        }
+        return software;
+    }();
     const Case cases[] = {
-        {"Windows 7", Windows7Installation(), {"Architecture: AMD64"}},
-        {"Windows 10, newer key layout, browser only under Wow6432Node",
+        {"Windows 7 on x64", Windows7Installation(), "System Type: 64-Bit (x64) Edition", "", {"Architecture: AMD64"}},
+        {"Windows 10 on ARM64, newer key layout, browser only under Wow6432Node",
          Windows10Installation(),
-         {"Architecture: ARM64", "Product key (Windows 8 and later): HJ4PQ-NRT6X-WY3VC-8GMDB-2KF97"}},
+         "System Type: 64-Bit (ARM64) Edition",
+         "Activation Code: HJ4PQ-NRT6X-WY3VC-8GMDB-2KF97",
+         {"Architecture: ARM64"}},
+        {"no SYSTEM hive: the architecture is not known",
+         noSystem,
+         "System Type:",
+         "Activation Code: HJ4PQ-NRT6X-WY3VC-8GMDB-2KF97",
+         {}},
+        {"an architecture of no known name is shown as stored",
+         WithArchitecture(Windows7Installation(), u"MIPS"),
+         "System Type: MIPS",
+         "",
+         {"Architecture: MIPS"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TTempFolder folder;
         const THivePaths hives = WriteInstallation(folder.Path(), c.installation);
-        std::vector<std::string> expected = WindowLines(c.installation);
+        std::vector<std::string> expected = WithLine(WindowLines(c.installation), "System Type", c.systemType);
+        if (!c.activationCode.empty()) {
+            expected = WithLine(expected, "Activation Code", c.activationCode);
+        }
         expected.insert(expected.end(), c.extraLines.begin(), c.extraLines.end());
         // The Windows folder, and the SOFTWARE file with SYSTEM found beside it.
         for (const std::string& given : {folder / "Windows", hives.software}) {
@@ -208,6 +266,9 @@ TEST(OfflineToolTest, InstallationsOfSeveralKinds) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(Lines(run.out), expected);
         }
+        std::vector<std::string> window = WindowLines(c.installation);
+        window.insert(window.end(), c.extraLines.begin(), c.extraLines.end());
+        EXPECT_EQ(Lines(RunTool({"--as-window", hives.software}).out), window);
     }
 }
 
@@ -241,17 +302,19 @@ TEST(OfflineToolTest, ABadValueGivesItsMessageTheRowsBeforeItAndStatus2) {
         installation = WithCurrentVersionValue(installation, c.value, c.type, c.data);
         const THivePaths hives = WriteInstallation(folder.Path(), installation);
         std::u16string windowError;
-        const std::vector<std::string> expected = WindowLines(installation, &windowError);
+        std::vector<std::string> expected = WindowLines(installation, &windowError);
         ASSERT_EQ(Utf8FromUtf16(windowError), c.message);
+        // The architecture comes from SYSTEM, apart from the rows: it is known whatever stopped them.
+        expected.push_back("Architecture: AMD64");
 
-        const TRun run = RunTool({hives.software});
+        const TRun run = RunTool({"--as-window", hives.software});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "brennow-offline: " + hives.software + ": " + c.message + "\n");
         EXPECT_EQ(Lines(run.out), expected);
     }
 }
 
-TEST(OfflineToolTest, InstallDateAsTextLeavesRowsOneTwoSixSevenEight) {
+TEST(OfflineToolTest, RowsNeverReadAreNullInJsonAndCsvAndLeftOutOfTheText) {
     const TTempFolder folder;
     TInstallation installation =
         WithCurrentVersionValue(WineLikeInstallation(), "InstallDate", kRegSz, StringData(u"2010-05-08"));
@@ -259,48 +322,89 @@ TEST(OfflineToolTest, InstallDateAsTextLeavesRowsOneTwoSixSevenEight) {
     const THivePaths hives = WriteInstallation(folder.Path(), installation);
     const TRun run = RunTool({"--json", hives.software});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out,
-              "{\n  \"source\": \"" + hives.software +
-                  "\",\n  \"facts\": [\n"
-                  "    {\"caption\": \"Operating System\", \"value\": \"Microsoft Windows 7 Service Pack 1\"},\n"
-                  "    {\"caption\": \"System Type\", \"value\": \"32-Bit (x86) Edition\"},\n"
-                  "    {\"caption\": \"Total Physical RAM\", \"value\": null},\n"
-                  "    {\"caption\": \"Product Id\", \"value\": \"\"},\n"
-                  "    {\"caption\": \"Activation Code\", \"value\": \"\"},\n"
-                  "    {\"caption\": \"Build Version\", \"value\": \"7601.win7sp1_rtm\"},\n"
-                  "    {\"caption\": \"Internal Version\", \"value\": \"6.1\"},\n"
-                  "    {\"caption\": \"Processor\", \"value\": \"Uniprocessor Free\"},\n"
-                  "    {\"caption\": \"Installation Date\", \"value\": \"\"},\n"
-                  "    {\"caption\": \"Installation Folder\", \"value\": \"\"},\n"
-                  "    {\"caption\": \"Reg. Organization\", \"value\": \"\"},\n"
-                  "    {\"caption\": \"Reg. Owner\", \"value\": \"\"},\n"
-                  "    {\"caption\": \"System Boot Type\", \"value\": null},\n"
-                  "    {\"caption\": \"Internet Explorer\", \"value\": \"\"},\n"
-                  "    {\"caption\": \"PC Name\", \"value\": \"\"}\n"
-                  "  ],\n  \"architecture\": null,\n  \"productKeyWindows8\": null,\n"
-                  "  \"error\": \"Failed to get data for 'InstallDate'\"\n}\n");
+    const json report = json::parse(run.out);
+    EXPECT_EQ(report["formatVersion"], kReportFormatVersion);
+    EXPECT_EQ(report["source"], hives.software);
+    EXPECT_EQ(report["status"], 2);
+    EXPECT_EQ(report["error"], "Failed to get data for 'InstallDate'");
+    EXPECT_EQ(report["architecture"], "AMD64");
+    EXPECT_EQ(report["warnings"], json::array());
+    EXPECT_FALSE(report.contains("firmwareProductKey"));
+    // Read before InstallDate: rows 1, 2, 6, 7 and 8; everything else was never read.
+    const json expected = {
+        "Microsoft Windows 7 Service Pack 1",
+        "64-Bit (x64) Edition",
+        nullptr,
+        nullptr,
+        nullptr,
+        "7601.win7sp1_rtm",
+        "6.1",
+        "Uniprocessor Free",
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    ASSERT_EQ(report["facts"].size(), kFactRowCount);
+    for (std::size_t i = 0; i < kFactRowCount; ++i) {
+        EXPECT_EQ(report["facts"][i]["caption"], Utf8FromUtf16(FactRowCaption(static_cast<TFactRow>(i))));
+        EXPECT_EQ(report["facts"][i]["value"], expected[i]) << i;
+    }
+    EXPECT_EQ(
+        Lines(RunTool({hives.software}).out),
+        (std::vector<std::string>{"Operating System: Microsoft Windows 7 Service Pack 1",
+                                  "System Type: 64-Bit (x64) Edition", "Build Version: 7601.win7sp1_rtm",
+                                  "Internal Version: 6.1", "Processor: Uniprocessor Free", "Architecture: AMD64"}));
+    const TRun csv = RunTool({"--csv", hives.software});
+    EXPECT_EQ(csv.status, 2);
+    EXPECT_NE(csv.out.find("\r\n\"" + hives.software +
+                           "\",2,\"Failed to get data for 'InstallDate'\",\"\",\"Microsoft Windows 7 Service Pack 1\","
+                           "\"64-Bit (x64) Edition\",,,,\"7601.win7sp1_rtm\",\"6.1\",\"Uniprocessor Free\",,,,,,,,"
+                           "\"AMD64\",\r\n"),
+              std::string::npos)
+        << csv.out;
 }
 
-TEST(OfflineToolTest, JsonIsValidUtf8WithLoneSurrogatesReplaced) {
+TEST(OfflineToolTest, StoredTextReachesATerminalOnlyAsVisibleEscapes) {
     const TTempFolder folder;
+    const std::u16string forged =
+        u"Owner\x1b]0;pwned\a\x1b[2J\r\nProduct key (firmware): FAKEK-FAKEK-FAKEK-FAKEK-FAKEK\u2028\u009b";
     const std::vector<std::uint8_t> lone = {'A', 0, 0x00, 0xd8, 'B', 0, '"', 0, 0x3d, 0xd8, 0x00, 0xde, 0, 0};
-    const THivePaths hives = WriteInstallation(
-        folder.Path(), WithCurrentVersionValue(WineLikeInstallation(), "RegisteredOwner", kRegSz, lone));
-    const TRun run = RunTool({"--json", folder.Path()});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("{\"caption\": \"Reg. Owner\", \"value\": \"A\xef\xbf\xbd"
-                           "B\\\"\xf0\x9f\x98\x80\"}"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("\"architecture\": \"AMD64\""), std::string::npos);
+    TInstallation installation =
+        WithCurrentVersionValue(WineLikeInstallation(), "RegisteredOwner", kRegSz, StringData(forged));
+    installation = WithCurrentVersionValue(installation, "RegisteredOrganization", kRegSz, lone);
+    WriteInstallation(folder.Path(), installation);
+
     const TRun text = RunTool({folder.Path()});
-    EXPECT_NE(text.out.find("Reg. Owner: A\xef\xbf\xbd"
-                            "B\"\xf0\x9f\x98\x80\n"),
-              std::string::npos)
+    EXPECT_EQ(text.status, 0) << text.err;
+    const std::vector<std::string> lines = Lines(text.out);
+    EXPECT_EQ(lines.size(), 16u) << text.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Reg. Owner: Owner\\x1b]0;pwned\\x07\\x1b[2J\\x0d\\x0a"
+                        "Product key (firmware): FAKEK-FAKEK-FAKEK-FAKEK-FAKEK\\u2028\\x9b"),
+              lines.end())
         << text.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Reg. Organization: A\xef\xbf\xbd"
+                        "B\"\xf0\x9f\x98\x80"),
+              lines.end())
+        << text.out;
+    for (const char c : text.out) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << text.out;
+    }
+
+    // The machine formats carry the exact text (a lone surrogate, which UTF-8 cannot hold, as U+FFFD).
+    const json report = json::parse(RunTool({"--json", folder.Path()}).out);
+    EXPECT_EQ(report["facts"][11]["value"], Utf8FromUtf16(forged));
+    EXPECT_EQ(report["facts"][10]["value"],
+              "A\xef\xbf\xbd"
+              "B\"\xf0\x9f\x98\x80");
 }
 
-TEST(OfflineToolTest, UnreadableInputIsOneLineAndStatus1WithNothingOnStdout) {
+TEST(OfflineToolTest, UnreadableInputIsOneLineAndStatus1) {
     const TTempFolder folder;
     const THivePaths good = WriteInstallation(folder / "good", WineLikeInstallation());
     std::vector<std::uint8_t> wrongSignature = FileBytes(good.software);
@@ -329,12 +433,20 @@ TEST(OfflineToolTest, UnreadableInputIsOneLineAndStatus1WithNothingOnStdout) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        for (const bool json : {false, true}) {
-            const TRun run = json ? RunTool({"--json", c.path}) : RunTool({c.path});
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "brennow-offline: " + c.err + "\n");
-        }
+        const TRun text = RunTool({c.path});
+        EXPECT_EQ(text.status, 1);
+        EXPECT_EQ(text.out, "");
+        EXPECT_EQ(text.err, "brennow-offline: " + c.err + "\n");
+
+        // In JSON the failure is a record of its own.
+        const TRun run = RunTool({"--json", c.path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "brennow-offline: " + c.err + "\n");
+        const json report = json::parse(run.out);
+        EXPECT_EQ(report["status"], 1);
+        EXPECT_EQ(report["source"], c.path);
+        EXPECT_EQ(report["error"], c.err);
+        EXPECT_TRUE(report["facts"][0]["value"].is_null());
     }
 }
 
@@ -364,51 +476,132 @@ TEST(OfflineToolTest, HiveFilesAreLeftUntouched) {
     }
 }
 
-TEST(OfflineToolTest, FirmwareKeyOrOneLineSayingWhyNot) {
+TEST(OfflineToolTest, FirmwareKeyOrOneLineSayingWhyNotAndStatus1) {
     const TTempFolder folder;
-    std::vector<std::uint8_t> table(56, 0);
-    std::copy_n("MSDM", 4, table.begin());
-    table[4] = 85;
     const std::string key = "TM29K-TGVWH-C9W66-CT3VR-F3QHH";
-    table.resize(85);
-    std::copy(key.begin(), key.end(), table.begin() + 56);
-    WriteFileBytes(folder / "MSDM", table);
+    WriteFileBytes(folder / "MSDM", MsdmTable(key));
+    std::vector<std::uint8_t> oversized = MsdmTable(key);
+    oversized.resize(16 * 1024 * 1024, 'A');
+    WriteFileBytes(folder / "huge", oversized);
     WriteInstallation(folder / "vol", WineLikeInstallation());
 
-    const TRun alone = RunTool({"--firmware"}, folder / "MSDM");
+    const TRun alone = RunTool({"--firmware-table", folder / "MSDM"});
     EXPECT_EQ(alone.status, 0);
     EXPECT_EQ(alone.out, "Product key (firmware): " + key + "\n");
     EXPECT_EQ(alone.err, "");
 
-    const TRun withInstallation = RunTool({"--firmware", folder / "vol"}, folder / "MSDM");
+    const TRun withInstallation = RunTool({"--firmware-table=" + folder / "MSDM", folder / "vol"});
     EXPECT_EQ(withInstallation.status, 0);
     EXPECT_EQ(Lines(withInstallation.out).back(), "Product key (firmware): " + key);
 
-    const TRun json = RunTool({"--json", "--firmware"}, folder / "MSDM");
-    EXPECT_EQ(json.out,
-              "{\n  \"source\": null,\n  \"facts\": [],\n  \"architecture\": null,\n"
-              "  \"productKeyWindows8\": null,\n  \"firmwareProductKey\": \"" +
-                  key +
-                  "\",\n"
-                  "  \"error\": null\n}\n");
+    const json report = json::parse(RunTool({"--json", "--firmware-table", folder / "MSDM"}).out);
+    EXPECT_TRUE(report["source"].is_null());
+    EXPECT_EQ(report["firmwareProductKey"], key);
+    EXPECT_EQ(report["status"], 0);
 
-    const TRun absent = RunTool({"--firmware", folder / "vol"}, folder / "absent");
-    EXPECT_EQ(absent.status, 0);
-    EXPECT_EQ(absent.err,
-              "brennow-offline: " + folder / "absent" + ": no MSDM table (this firmware keeps no product key)\n");
-    EXPECT_EQ(Lines(absent.out).size(), 16u);
+    struct Case {
+        std::string table;
+        std::string why;
+    };
+    const Case failures[] = {
+        {folder / "absent", "no MSDM table (this firmware keeps no product key)"},
+        {folder / "huge", "larger than 1024 bytes: not an MSDM table"},
+        {folder / "vol", "not a table file"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.table);
+        const TRun failed = RunTool({"--firmware-table", c.table, folder / "vol"});
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(failed.err, "brennow-offline: " + c.table + ": " + c.why + "\n");
+        // The other facts are still there.
+        EXPECT_EQ(Lines(failed.out).size(), 16u);
+        const json record = json::parse(RunTool({"--json", "--firmware-table", c.table, folder / "vol"}).out);
+        EXPECT_EQ(record["status"], 1);
+        EXPECT_TRUE(record["firmwareProductKey"].is_null());
+        EXPECT_EQ(record["error"], c.table + ": " + c.why);
+    }
+}
+
+TEST(OfflineToolTest, ManyInstallationsInOneRunEachARecord) {
+    const TTempFolder folder;
+    const THivePaths seven = WriteInstallation(folder / "seven", Windows7Installation());
+    const THivePaths ten = WriteInstallation(folder / "ten", Windows10Installation());
+    const THivePaths bad = WriteInstallation(
+        folder / "bad", WithCurrentVersionValue(WineLikeInstallation(), "InstallDate", kRegSz, StringData(u"x")));
+    const std::vector<std::string> paths = {folder / "seven", folder / "absent", folder / "ten", bad.software};
+    const std::vector<int> statuses = {0, 1, 0, 2};
+
+    const TRun jsonl = RunTool({"--jsonl", paths[0], paths[1], paths[2], paths[3]});
+    // The worst status met: 1 outranks 2.
+    EXPECT_EQ(jsonl.status, 1);
+    EXPECT_EQ(jsonl.err, "brennow-offline: " + paths[1] + ": no such file or folder\nbrennow-offline: " + bad.software +
+                             ": Invalid data type for 'InstallDate'\n");
+    const std::vector<std::string> lines = Lines(jsonl.out);
+    ASSERT_EQ(lines.size(), paths.size()) << jsonl.out;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const json record = json::parse(lines[i]);
+        EXPECT_EQ(record["source"], paths[i]);
+        EXPECT_EQ(record["status"], statuses[i]);
+        EXPECT_EQ(record["error"].is_null(), statuses[i] == 0) << lines[i];
+    }
+    EXPECT_EQ(json::parse(lines[2])["facts"][4]["value"], "HJ4PQ-NRT6X-WY3VC-8GMDB-2KF97");
+
+    // The same list from a file and from standard input, with blank lines and CR LF line ends.
+    const std::string list = paths[0] + "\r\n\n" + paths[1] + "\n" + paths[2] + "\n" + paths[3];
+    WriteFileBytes(folder / "list", {list.begin(), list.end()});
+    EXPECT_EQ(RunTool({"--jsonl", "--from", folder / "list"}).out, jsonl.out);
+    EXPECT_EQ(RunTool({"--jsonl", "--from", "-"}, list).out, jsonl.out);
+    EXPECT_EQ(RunTool({"--jsonl", paths[0], "--from=-"}, paths[1] + "\n" + paths[2] + "\n" + paths[3]).out, jsonl.out);
+
+    const TRun csv = RunTool({"--csv", "--from", folder / "list"});
+    EXPECT_EQ(csv.status, 1);
+    const std::vector<std::string> rows = Lines(csv.out);
+    ASSERT_EQ(rows.size(), 1 + paths.size());
+    EXPECT_TRUE(rows[0].starts_with("\"source\",\"status\",\"error\",\"warnings\",\"Operating System\",")) << rows[0];
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_TRUE(rows[1 + i].starts_with("\"" + paths[i] + "\"," + std::to_string(statuses[i]) + ","))
+            << rows[1 + i];
+    }
+
+    // Text: each installation under its source; one that cannot be read leaves only its line on stderr.
+    const TRun text = RunTool({folder / "seven", folder / "absent", folder / "ten"});
+    EXPECT_EQ(text.status, 1);
+    const std::vector<std::string> textLines = Lines(text.out);
+    EXPECT_EQ(textLines.front(), "Source: " + folder / "seven");
+    EXPECT_EQ(std::count(textLines.begin(), textLines.end(), ""), 2);
+    EXPECT_NE(std::find(textLines.begin(), textLines.end(), "Source: " + folder / "ten"), textLines.end());
+    // No progress when standard error is not a terminal.
+    EXPECT_EQ(text.err, "brennow-offline: " + folder / "absent" + ": no such file or folder\n");
+    (void)seven;
+    (void)ten;
 }
 
 TEST(OfflineToolTest, CommandLine) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
-        std::string errStart;
+        std::string err;
     };
     const Case cases[] = {
         {{}, 3, "brennow-offline: no installation given (see --help)\n"},
         {{"--verbose"}, 3, "brennow-offline: unknown option '--verbose' (see --help)\n"},
-        {{"a", "b"}, 3, "brennow-offline: one installation at a time (see --help)\n"},
+        {{"--json", "a", "b"},
+         3,
+         "brennow-offline: --json writes one installation: use --jsonl or --csv for several (see --help)\n"},
+        {{"--json", "--from", "list"},
+         3,
+         "brennow-offline: --json writes one installation: use --jsonl or --csv for several (see --help)\n"},
+        {{"--json", "--csv", "a"}, 3, "brennow-offline: choose one of --json, --jsonl and --csv (see --help)\n"},
+        {{"--firmware", "a", "b"},
+         3,
+         "brennow-offline: the firmware's key belongs to one machine: give at most one installation with it (see "
+         "--help)\n"},
+        {{"--from"}, 3, "brennow-offline: option '--from' needs a value (see --help)\n"},
+        {{"--firmware-table"}, 3, "brennow-offline: option '--firmware-table' needs a value (see --help)\n"},
+        {{"--from", "/nonexistent/list"},
+         1,
+         "brennow-offline: /nonexistent/list: cannot read the list of installations: No such file or directory\n"},
+        {{"--unknown\x1b[2J"}, 3, "brennow-offline: unknown option '--unknown\\x1b[2J' (see --help)\n"},
         {{"--version"}, 0, ""},
         {{"--help"}, 0, ""},
         {{"--", "-dash"}, 1, "brennow-offline: -dash: no such file or folder\n"},
@@ -417,11 +610,11 @@ TEST(OfflineToolTest, CommandLine) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const TRun run = RunTool(c.arguments);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.err, c.errStart);
+        EXPECT_EQ(run.err, c.err);
     }
     const TRun help = RunTool({"--help"});
-    for (const char* documented :
-         {"0  the facts", "1  PATH", "2  a value", "3  the command line", "--json", "--firmware"}) {
+    for (const char* documented : {"0  the facts", "1  PATH", "2  a value", "3  the command line", "--json", "--jsonl",
+                                   "--csv", "--from", "--as-window", "--firmware", "--firmware-table"}) {
         EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
     }
     EXPECT_EQ(RunTool({"--version"}).out, "brennow-offline 1.0.0\n");

@@ -1,14 +1,8 @@
-#pragma once
+#include "msdm_table_fixture.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <string_view>
-#include <vector>
 
-// An MSDM table as firmware lays it out, for tests: the 36-byte ACPI header (signature, length), the five
-// 32-bit fields of the licensing data, then the key.
-inline std::vector<std::uint8_t> MsdmTable(std::string_view key, std::uint32_t length = 85,
-                                           std::string_view signature = "MSDM") {
+std::vector<std::uint8_t> MsdmTable(std::string_view key, std::uint32_t length, std::string_view signature) {
     std::vector<std::uint8_t> table(56, 0);
     std::copy(signature.begin(), signature.end(), table.begin());
     for (std::size_t i = 0; i < 4; ++i) {
