@@ -24,8 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "brennow-offline reads the registry hive files (SOFTWARE and SYSTEM) of a
 Windows installation that does not start, from a mounted volume or a copy
 of its hives, and prints the product name, version, build, install date,
-owner, product ID and the decoded product key, as text or JSON. The hives
-are opened read-only.")
+owner, product ID and the decoded product key: as text, JSON, JSON Lines or
+CSV, for one installation or many in one run. The hives are opened
+read-only.")
 # dpkg-shlibdeps turns the libraries the tool links (libhivex0 among them) into its Depends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
