@@ -1,5 +1,5 @@
 # The two commands a newcomer needs; each installs what is missing first.
-.PHONY: run run32 test bench fuzz
+.PHONY: run run32 test bench fuzz deb
 SHELL := /bin/bash
 
 test:
@@ -17,11 +17,17 @@ run32:
 	@scripts/build win32
 	@scripts/run32
 
-# Figures against their targets (bench/run); not a test.
+# Figures against their targets (bench/offline-bench, then bench/run); not a test.
 bench:
 	@scripts/deps
-	@scripts/build win32 win64
-	@bench/run
+	@scripts/build native win32 win64
+	@status=0; bench/offline-bench || status=1; bench/run || status=1; exit $$status
+
+# The Linux package of brennow-offline: build/native/brennow-offline_<version>_<arch>.deb.
+deb:
+	@scripts/deps
+	@scripts/build native
+	@cd build/native && cpack
 
 # Each libFuzzer target for FUZZ_SECONDS (default 60) seconds; installs clang itself.
 fuzz:
