@@ -53,11 +53,12 @@ bool IsRegistryMessage(const std::u16string& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const TMemoryFile file(data, size);
-    // The same file serves as SOFTWARE and as SYSTEM, so the control-set reads run on it too.
-    THiveFactSource source(file.Path(), file.Path());
     TFactSheet sheet;
     bool complete = false;
     try {
+        // The same file serves as SOFTWARE and as SYSTEM, so the control-set reads run on it too.
+        THiveFactSource source(file.Path(), file.Path());
+        source.Warnings();
         CollectFacts(source, sheet, EnglishDateLocale());
         source.ReadProcessorArchitecture();
         const std::vector<std::uint8_t> productId = source.ReadDigitalProductId();

@@ -166,13 +166,13 @@ TToolOutput RunOfflineTool(const std::vector<std::string>& arguments, const std:
     if (path) {
         try {
             const THivePaths hives = FindHives(*path);
-            // A hive that cannot be read at all is found here, before anything is written.
-            CheckHiveOpens(hives.software);
-            if (!hives.system.empty()) {
-                CheckHiveOpens(hives.system);
-            }
-            report.source = hives.software;
+            // A hive that cannot be read at all, or is not of its kind, is found here, before anything is
+            // written.
             THiveFactSource source(hives.software, hives.system);
+            report.source = hives.software;
+            for (const std::string& warning : source.Warnings()) {
+                output.err += ErrorLine(warning);
+            }
             try {
                 CollectFacts(source, report.sheet, EnglishDateLocale());
                 if (std::u16string architecture = source.ReadProcessorArchitecture(); !architecture.empty()) {
