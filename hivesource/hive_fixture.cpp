@@ -132,27 +132,41 @@ std::size_t AddPlaceholder(const std::string& hivePath, Add add) {
     return record;
 }
 
-// The subkey list entries of `list` (an "lh" list, as hivex writes, or an "ri" list of them) that point at
-// `key` get the hash of the key's new name: Windows finds a subkey by that hash first (hivex ignores it).
-void RehashSubkeyEntry(std::vector<std::uint8_t>& file, std::uint32_t list, std::uint32_t key, std::uint32_t hash) {
+// The hash an "lh" subkey list keeps of a name: each UTF-16 unit upcased, h = h * 37 + unit.
+std::uint32_t NameHash(const std::vector<std::uint16_t>& units) {
+    std::uint32_t hash = 0;
+    for (const std::uint16_t unit : units) {
+        hash = hash * 37 + (unit >= 'a' && unit <= 'z' ? unit - 'a' + 'A' : unit);
+    }
+    return hash;
+}
+
+// Gives the entries of `list` (an "lh" list, as hivex writes, or an "ri" list of them) that point at `key`
+// the hash of the key's new name, `hash`, when they hold the old one, `was`: Windows finds a subkey by its
+// hash first (hivex ignores it). Returns how many it changed.
+int RehashSubkeyEntry(std::vector<std::uint8_t>& file, std::uint32_t list, std::uint32_t key, std::uint32_t was,
+                      std::uint32_t hash) {
     const std::size_t at = 0x1000 + std::size_t{list} + 4;
     const std::size_t count = file.at(at + 2) | file.at(at + 3) << 8;
     const bool indexOfLists = file[at] == 'r' && file[at + 1] == 'i';
     const bool hashed = file[at] == 'l' && file[at + 1] == 'h';
+    int changed = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (indexOfLists) {
-            RehashSubkeyEntry(file, U32In(file, at + 4 + 4 * i), key, hash);
-        } else if (hashed && U32In(file, at + 4 + 8 * i) == key) {
+            changed += RehashSubkeyEntry(file, U32In(file, at + 4 + 4 * i), key, was, hash);
+        } else if (hashed && U32In(file, at + 4 + 8 * i) == key && U32In(file, at + 8 + 8 * i) == was) {
             PutU32In(file, at + 8 + 8 * i, hash);
+            ++changed;
         }
     }
+    return changed;
 }
 
 }  // namespace
 
-// hivex writes every name it is given as ASCII (Latin-1, the "compressed" flag set) when it can, and a
-// name it cannot write so is refused; so the record is written under a placeholder of the same byte length
-// and its name and flag are changed here.
+// hivex writes a name it is given in UTF-8 as Latin-1 (the "compressed" flag set) when it can, as UTF-16
+// otherwise, and refuses one holding an encoded surrogate (EINVAL: it is not UTF-8); so the record is written
+// under a placeholder of the same byte length and its name and flag are changed here.
 void BreakSiblingKeyName(const std::string& hivePath, std::string_view parentKeyPath) {
     hive_node_h parent = 0;
     const std::size_t key = AddPlaceholder(hivePath, [&](hive_h* hive) {
@@ -167,9 +181,11 @@ void BreakSiblingKeyName(const std::string& hivePath, std::string_view parentKey
     file[nk + 2] &= static_cast<std::uint8_t>(~0x20);  // KEY_COMP_NAME off: the name is UTF-16
     std::copy(kUnconvertibleName.begin(), kUnconvertibleName.end(),
               file.begin() + static_cast<std::ptrdiff_t>(nk + 0x4c));
-    // The "lh" hash: each UTF-16 unit upcased, h = h * 37 + unit.
-    RehashSubkeyEntry(file, U32In(file, parent + 4 + 0x1c), static_cast<std::uint32_t>(key - 0x1000),
-                      std::uint32_t{'A'} * 37 + 0xd800);
+    const std::vector<std::uint16_t> placeholder(kPlaceholderName.begin(), kPlaceholderName.end());
+    if (RehashSubkeyEntry(file, U32In(file, parent + 4 + 0x1c), static_cast<std::uint32_t>(key - 0x1000),
+                          NameHash(placeholder), NameHash({'A', 0xd800})) != 1) {
+        throw std::runtime_error("the placeholder key's hash entry is not where it should be: " + hivePath);
+    }
     WriteFileBytes(hivePath, file);
 }
 
