@@ -83,7 +83,7 @@ void SetHeaderChecksum(std::vector<std::uint8_t>& file) {
 }
 
 // hivex's handles are file offsets of the cells; cell offsets stored in the hive count from the first bin.
-constexpr std::uint32_t kNoCell = 0xffffffff;
+constexpr std::size_t kFirstBin = 0x1000;
 
 // hivex_node_get_child fails once a sibling has a broken name, which a fixture may already have: the
 // children are walked, passing such names over.
@@ -146,7 +146,7 @@ std::uint32_t NameHash(const std::vector<std::uint16_t>& units) {
 // hash first (hivex ignores it). Returns how many it changed.
 int RehashSubkeyEntry(std::vector<std::uint8_t>& file, std::uint32_t list, std::uint32_t key, std::uint32_t was,
                       std::uint32_t hash) {
-    const std::size_t at = 0x1000 + std::size_t{list} + 4;
+    const std::size_t at = kFirstBin + list + 4;
     const std::size_t count = file.at(at + 2) | file.at(at + 3) << 8;
     const bool indexOfLists = file[at] == 'r' && file[at + 1] == 'i';
     const bool hashed = file[at] == 'l' && file[at + 1] == 'h';
@@ -182,7 +182,7 @@ void BreakSiblingKeyName(const std::string& hivePath, std::string_view parentKey
     std::copy(kUnconvertibleName.begin(), kUnconvertibleName.end(),
               file.begin() + static_cast<std::ptrdiff_t>(nk + 0x4c));
     const std::vector<std::uint16_t> placeholder(kPlaceholderName.begin(), kPlaceholderName.end());
-    if (RehashSubkeyEntry(file, U32In(file, parent + 4 + 0x1c), static_cast<std::uint32_t>(key - 0x1000),
+    if (RehashSubkeyEntry(file, U32In(file, parent + 4 + 0x1c), static_cast<std::uint32_t>(key - kFirstBin),
                           NameHash(placeholder), NameHash({'A', 0xd800})) != 1) {
         throw std::runtime_error("the placeholder key's hash entry is not where it should be: " + hivePath);
     }
