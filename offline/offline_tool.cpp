@@ -40,8 +40,11 @@ are empty (null in JSON). Dates are written with English names.
 
 Exit status:
   0  the facts were read
-  1  PATH is missing, holds no hive, or a hive cannot be read (unreadable, not a hive, damaged);
-     nothing is written to standard output
+  1  PATH is missing, holds no hive, or a hive cannot be read (unreadable, not a hive, damaged, or
+     not a SOFTWARE or SYSTEM hive where one is expected); nothing is written to standard output
+
+A hive that was not cleanly written (its latest changes may sit in its .LOG1/.LOG2 files, which are
+not applied) is read as it is, with one warning line on standard error; the status is unchanged.
   2  a value holds bad data: its message goes to standard error, the rows gathered before it to
      standard output
   3  the command line is wrong
