@@ -49,15 +49,15 @@ bool IsRegistryMessage(const std::u16string& message) {
            message.ends_with(u"'");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const TMemoryFile file(data, size);
-    // The same file serves as SOFTWARE and as SYSTEM, so the control-set reads run on it too.
-    THiveFactSource source(file.Path(), file.Path());
+// Reads the facts from the file as SOFTWARE, with `system` as SYSTEM (none when empty).
+void ReadAll(const TMemoryFile& file, const std::string& system) {
     TFactSheet sheet;
     bool complete = false;
     try {
+        THiveFactSource source(file.Path(), system);
+        for (const std::string& warning : source.Warnings()) {
+            Require(warning.starts_with(file.Path() + ": "), "a warning names the hive");
+        }
         CollectFacts(source, sheet, EnglishDateLocale());
         source.ReadProcessorArchitecture();
         const std::vector<std::uint8_t> productId = source.ReadDigitalProductId();
@@ -76,6 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(keyLength == 0 || keyLength == 29, "the key is empty or 29 characters");
         Require(!sheet.Get(TFactRow::InstallationDate).empty(), "the date always has a text");
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const TMemoryFile file(data, size);
+    // The file as SOFTWARE alone, then as SYSTEM too, so that the control-set reads run on it as well (a
+    // seed holding both kinds' keys gets past both checks).
+    ReadAll(file, "");
+    ReadAll(file, file.Path());
     const std::vector<std::uint8_t> after = file.Bytes();
     Require(after.size() == size && std::equal(after.begin(), after.end(), data), "the hive is never written");
     return 0;

@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "hive_file.h"
 #include "registry_value.h"
 
 namespace {
@@ -43,23 +42,57 @@ std::optional<std::u16string_view> PathInSoftwareHive(TRegistryRoot root, std::u
     return end == std::u16string_view::npos ? std::u16string_view{} : keyPath.substr(end + 1);
 }
 
-std::optional<THiveValue> ValueIn(hive_h* hive, const std::string& hivePath, std::u16string_view keyPath,
-                                  std::u16string_view valueName, std::size_t fetchUpTo = SIZE_MAX) {
-    const auto key = FindHiveKey(hive, hivePath, keyPath);
-    return key ? ReadHiveValue(hive, hivePath, *key, valueName, fetchUpTo) : std::nullopt;
+std::optional<THiveValue> ValueIn(const THiveFile& hive, std::u16string_view keyPath, std::u16string_view valueName,
+                                  std::size_t fetchUpTo = SIZE_MAX) {
+    const auto key = hive.FindKey(keyPath);
+    return key ? hive.ReadValue(*key, valueName, fetchUpTo) : std::nullopt;
 }
 
-// Opens the hive for one value only.
-std::optional<THiveValue> ReadValue(const std::string& hivePath, std::u16string_view keyPath,
-                                    std::u16string_view valueName, std::size_t fetchUpTo = SIZE_MAX) {
-    const THive hive = OpenHiveReadOnly(hivePath);
-    return ValueIn(hive.get(), hivePath, keyPath, valueName, fetchUpTo);
+// Reads that would take another hive for this one give a wrong answer with no error: a hive that lacks
+// the key every installation's hive of its kind has is refused.
+THiveFile OpenHiveOfKind(const std::string& path, std::u16string_view requiredKey, const char* refusal) {
+    THiveFile hive(path);
+    if (!hive.FindKey(requiredKey)) {
+        throw EHiveError(path + ": " + refusal);
+    }
+    return hive;
+}
+
+std::optional<THiveFile> OpenSystemHive(const std::string& path) {
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    return OpenHiveOfKind(path, u"Select", "not a SYSTEM hive (it has no Select key)");
+}
+
+std::string Warning(const THiveFile& hive) {
+    return hive.Path() + ": not cleanly written (sequence numbers " + std::to_string(hive.PrimarySequence()) + " and " +
+           std::to_string(hive.SecondarySequence()) + " differ): its latest changes may be in " + hive.Path() +
+           ".LOG1/.LOG2 and were not applied";
 }
 
 }  // namespace
 
-THiveFactSource::THiveFactSource(std::string softwareHive, std::string systemHive)
-    : softwareHive_(std::move(softwareHive)), systemHive_(std::move(systemHive)) {}
+THiveFactSource::THiveFactSource(const std::string& softwareHive, const std::string& systemHive)
+    : software_(OpenHiveOfKind(softwareHive, *PathInSoftwareHive(kLocalMachine, kCurrentVersionKey),
+                               "not a SOFTWARE hive (it has no Microsoft\\Windows NT\\CurrentVersion key)")),
+      system_(OpenSystemHive(systemHive)) {
+    if (!system_) {
+        return;
+    }
+    // Select\Current names the control set the installation boots with: ControlSet001, ControlSet002, ...
+    try {
+        const auto current = ValueIn(*system_, u"Select", u"Current", kRegistryIntegerSize);
+        if (!current) {
+            return;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "ControlSet%03d", RegistryIntegerFrom(u"Current", current->Stored()));
+        controlSet_ = system_->FindKey(std::u16string(name, name + std::char_traits<char>::length(name)));
+    } catch (const ERegistryException&) {
+        controlSetError_ = std::current_exception();
+    }
+}
 
 std::u16string THiveFactSource::ReadRegString(TRegistryRoot root, std::u16string_view keyPath,
                                               std::u16string_view valueName) {
@@ -67,7 +100,7 @@ std::u16string THiveFactSource::ReadRegString(TRegistryRoot root, std::u16string
     if (!path) {
         return {};
     }
-    const auto value = ReadValue(softwareHive_, *path, valueName);
+    const auto value = ValueIn(software_, *path, valueName);
     // No data reads as the empty text, whatever the type, as on Windows before any fetch.
     return value && value->size != 0 ? RegistryStringFrom(valueName, value->Stored()) : std::u16string{};
 }
@@ -79,14 +112,14 @@ std::int32_t THiveFactSource::ReadRegInteger(TRegistryRoot root, std::u16string_
         return 0;
     }
     // As the registry fetch into 4 bytes does, data longer than that is not fetched at all.
-    const auto value = ReadValue(softwareHive_, *path, valueName, kRegistryIntegerSize);
+    const auto value = ValueIn(software_, *path, valueName, kRegistryIntegerSize);
     return value ? RegistryIntegerFrom(valueName, value->Stored()) : 0;
 }
 
 std::vector<std::uint8_t> THiveFactSource::ReadDigitalProductId() {
     // The hive holds the machine's own (64-bit) view: the 32-bit one lives apart, under Wow6432Node.
     constexpr std::u16string_view kValueName = u"DigitalProductId";
-    const auto value = ReadValue(softwareHive_, *PathInSoftwareHive(kLocalMachine, kCurrentVersionKey), kValueName);
+    const auto value = ValueIn(software_, *PathInSoftwareHive(kLocalMachine, kCurrentVersionKey), kValueName);
     if (!value || value->type != kRegBinary || value->size == 0) {
         return {};
     }
@@ -112,25 +145,23 @@ std::u16string THiveFactSource::ReadProcessorArchitecture() {
 
 std::u16string THiveFactSource::ReadCurrentControlSetString(std::u16string_view keyPath,
                                                             std::u16string_view valueName) {
-    if (systemHive_.empty()) {
+    if (controlSetError_) {
+        std::rethrow_exception(controlSetError_);
+    }
+    if (!controlSet_) {
         return {};
     }
-    // Select\Current names the control set the installation boots with: ControlSet001, ControlSet002, ...
-    const THive hive = OpenHiveReadOnly(systemHive_);
-    const auto current = ValueIn(hive.get(), systemHive_, u"Select", u"Current", kRegistryIntegerSize);
-    if (!current) {
-        return {};
-    }
-    char name[32];
-    std::snprintf(name, sizeof name, "ControlSet%03d", RegistryIntegerFrom(u"Current", current->Stored()));
-    std::u16string path(name, name + std::char_traits<char>::length(name));
-    path += u'\\';
-    path += keyPath;
-
-    const auto value = ValueIn(hive.get(), systemHive_, path, valueName);
+    const auto key = system_->FindKey(keyPath, controlSet_);
+    const auto value = key ? system_->ReadValue(*key, valueName) : std::nullopt;
     return value && value->size != 0 ? RegistryStringFrom(valueName, value->Stored()) : std::u16string{};
 }
 
-void CheckHiveOpens(const std::string& path) {
-    OpenHiveReadOnly(path);
+std::vector<std::string> THiveFactSource::Warnings() const {
+    std::vector<std::string> warnings;
+    for (const THiveFile* hive : {&software_, system_ ? &*system_ : nullptr}) {
+        if (hive != nullptr && hive->PrimarySequence() != hive->SecondarySequence()) {
+            warnings.push_back(Warning(*hive));
+        }
+    }
+    return warnings;
 }

@@ -23,17 +23,9 @@ struct THiveCloser {
 };
 using THive = std::unique_ptr<hive_h, THiveCloser>;
 
-// Opens a hive file read-only: hivex then never writes to it. Raises EHiveError when it cannot.
-THive OpenHiveReadOnly(const std::string& path);
-
-// The key at `path` (components joined by backslashes, matched case-insensitively as the registry does),
-// counted from the hive's root; nothing when a component is absent. Raises EHiveError when the hive's
-// structure cannot be followed.
-std::optional<hive_node_h> FindHiveKey(hive_h* hive, const std::string& hivePath, std::u16string_view path);
-
-// A value of `key`, with its stored type and its data; nothing when the value is absent. The data is
-// fetched only when `fetchUpTo` allows its size; otherwise, or when the data cannot be read, the value
-// comes back not fetched, as a registry fetch into a buffer too small or over a damaged cell fails.
+// A value with its stored type and its data. The data is fetched only when the caller's bound allows its
+// size; otherwise, or when the data cannot be read, the value comes back not fetched, as a registry fetch
+// into a buffer too small or over a damaged cell fails.
 struct THiveValue {
     std::uint32_t type = kRegNone;
     std::size_t size = 0;
@@ -42,5 +34,36 @@ struct THiveValue {
 
     TStoredValue Stored() const { return {type, data, fetched}; }
 };
-std::optional<THiveValue> ReadHiveValue(hive_h* hive, const std::string& hivePath, hive_node_h key,
-                                        std::u16string_view valueName, std::size_t fetchUpTo = SIZE_MAX);
+
+// A hive file opened read-only (hivex then never writes to it) and held open: every read comes from the
+// same state of the file. Names are matched as the registry matches them, ignoring case; a key or value
+// whose name hivex cannot convert (a UTF-16 name holding an unpaired surrogate, which the registry allows)
+// is passed over, never taken for an error.
+class THiveFile {
+  public:
+    // Raises EHiveError naming the file when it cannot be opened as a hive.
+    explicit THiveFile(std::string path);
+
+    const std::string& Path() const { return path_; }
+
+    // The key at `path` (components joined by backslashes) below `from`, the root when not given; nothing
+    // when a component is absent. Raises EHiveError when the hive's structure cannot be followed.
+    std::optional<hive_node_h> FindKey(std::u16string_view path, std::optional<hive_node_h> from = {}) const;
+
+    // The value `name` of `key`; nothing when it is absent. Its data is fetched only up to `fetchUpTo`.
+    std::optional<THiveValue> ReadValue(hive_node_h key, std::u16string_view name,
+                                        std::size_t fetchUpTo = SIZE_MAX) const;
+
+    // The base block's primary and secondary sequence numbers: they differ when the last write to the
+    // hive did not finish, and its latest changes may then sit only in its .LOG1/.LOG2 files.
+    std::uint32_t PrimarySequence() const { return primarySequence_; }
+    std::uint32_t SecondarySequence() const { return secondarySequence_; }
+
+  private:
+    std::optional<hive_node_h> Child(hive_node_h parent, const std::string& name) const;
+
+    std::string path_;
+    THive hive_;
+    std::uint32_t primarySequence_ = 0;
+    std::uint32_t secondarySequence_ = 0;
+};

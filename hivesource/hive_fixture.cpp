@@ -25,13 +25,6 @@ class TBytes {
     void U32(std::size_t at, std::uint32_t v) { Put(at, v, 4); }
     void U64(std::size_t at, std::uint64_t v) { Put(at, v, 8); }
     void Text(std::size_t at, std::string_view text) { std::memcpy(&bytes_[at], text.data(), text.size()); }
-    std::uint32_t U32At(std::size_t at) const {
-        std::uint32_t v = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            v |= std::uint32_t{bytes_[at + i]} << (8 * i);
-        }
-        return v;
-    }
     const std::vector<std::uint8_t>& Get() const { return bytes_; }
 
   private:
@@ -66,7 +59,165 @@ std::vector<std::uint8_t> SecurityDescriptor() {
     return bytes;
 }
 
+std::uint32_t U32In(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        v |= std::uint32_t{bytes.at(at + i)} << (8 * i);
+    }
+    return v;
+}
+
+void PutU32In(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+// The base block's checksum: the XOR of its first 127 words, never 0 or ~0.
+void SetHeaderChecksum(std::vector<std::uint8_t>& file) {
+    std::uint32_t checksum = 0;
+    for (std::size_t at = 0; at < 0x1fc; at += 4) {
+        checksum ^= U32In(file, at);
+    }
+    PutU32In(file, 0x1fc, checksum == 0 ? 1 : checksum == 0xffffffff ? 0xfffffffe : checksum);
+}
+
+// hivex's handles are file offsets of the cells; cell offsets stored in the hive count from the first bin.
+constexpr std::size_t kFirstBin = 0x1000;
+
+// hivex_node_get_child fails once a sibling has a broken name, which a fixture may already have: the
+// children are walked, passing such names over.
+hive_node_h FixtureChild(hive_h* hive, hive_node_h parent, std::string_view name) {
+    const std::unique_ptr<hive_node_h, decltype(&std::free)> children(hivex_node_children(hive, parent), &std::free);
+    for (const hive_node_h* child = children.get(); child != nullptr && *child != 0; ++child) {
+        const std::unique_ptr<char, decltype(&std::free)> childName(hivex_node_name(hive, *child), &std::free);
+        if (childName && childName.get() == name) {
+            return *child;
+        }
+    }
+    return 0;
+}
+
+hive_node_h FixtureKey(hive_h* hive, std::string_view keyPath) {
+    const std::string_view wanted = keyPath;
+    hive_node_h node = hivex_root(hive);
+    while (node != 0 && !keyPath.empty()) {
+        const std::size_t end = keyPath.find('\\');
+        node = FixtureChild(hive, node, keyPath.substr(0, end));
+        keyPath = end == std::string_view::npos ? std::string_view{} : keyPath.substr(end + 1);
+    }
+    if (node == 0) {
+        throw std::runtime_error("the fixture has no key " + std::string(wanted));
+    }
+    return node;
+}
+
+// The placeholder's bytes ("A" and "?" in ASCII, 4 bytes) and the name that replaces them: "A" and U+D800 in
+// UTF-16LE, also 4 bytes, so no cell changes size.
+constexpr std::string_view kPlaceholderName = "A?X_";
+const std::vector<std::uint8_t> kUnconvertibleName = {'A', 0, 0x00, 0xd8};
+
+// Opens the hive for writing, lets `add` put a record named by the placeholder, commits, and returns the
+// record's handle.
+template <typename Add>
+std::size_t AddPlaceholder(const std::string& hivePath, Add add) {
+    const THive hive(hivex_open(hivePath.c_str(), HIVEX_OPEN_WRITE));
+    if (!hive) {
+        throw std::runtime_error("hivex cannot open " + hivePath + ": " + std::strerror(errno));
+    }
+    const std::size_t record = add(hive.get());
+    if (record == 0 || hivex_commit(hive.get(), nullptr, 0) != 0) {
+        throw std::runtime_error("hivex cannot add the placeholder to " + hivePath + ": " + std::strerror(errno));
+    }
+    return record;
+}
+
+// The hash an "lh" subkey list keeps of a name: each UTF-16 unit upcased, h = h * 37 + unit.
+std::uint32_t NameHash(const std::vector<std::uint16_t>& units) {
+    std::uint32_t hash = 0;
+    for (const std::uint16_t unit : units) {
+        hash = hash * 37 + (unit >= 'a' && unit <= 'z' ? unit - 'a' + 'A' : unit);
+    }
+    return hash;
+}
+
+// Gives the entries of `list` (an "lh" list, as hivex writes, or an "ri" list of them) that point at `key`
+// the hash of the key's new name, `hash`, when they hold the old one, `was`: Windows finds a subkey by its
+// hash first (hivex ignores it). Returns how many it changed.
+int RehashSubkeyEntry(std::vector<std::uint8_t>& file, std::uint32_t list, std::uint32_t key, std::uint32_t was,
+                      std::uint32_t hash) {
+    const std::size_t at = kFirstBin + list + 4;
+    const std::size_t count = file.at(at + 2) | file.at(at + 3) << 8;
+    const bool indexOfLists = file[at] == 'r' && file[at + 1] == 'i';
+    const bool hashed = file[at] == 'l' && file[at + 1] == 'h';
+    int changed = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (indexOfLists) {
+            changed += RehashSubkeyEntry(file, U32In(file, at + 4 + 4 * i), key, was, hash);
+        } else if (hashed && U32In(file, at + 4 + 8 * i) == key && U32In(file, at + 8 + 8 * i) == was) {
+            PutU32In(file, at + 8 + 8 * i, hash);
+            ++changed;
+        }
+    }
+    return changed;
+}
+
 }  // namespace
+
+// hivex writes a name it is given in UTF-8 as Latin-1 (the "compressed" flag set) when it can, as UTF-16
+// otherwise, and refuses one holding an encoded surrogate (EINVAL: it is not UTF-8); so the record is written
+// under a placeholder of the same byte length and its name and flag are changed here.
+void BreakSiblingKeyName(const std::string& hivePath, std::string_view parentKeyPath) {
+    hive_node_h parent = 0;
+    const std::size_t key = AddPlaceholder(hivePath, [&](hive_h* hive) {
+        parent = FixtureKey(hive, parentKeyPath);
+        return hivex_node_add_child(hive, parent, std::string(kPlaceholderName).c_str());
+    });
+    std::vector<std::uint8_t> file = FileBytes(hivePath);
+    const std::size_t nk = key + 4;
+    if (file.at(nk) != 'n' || file.at(nk + 1) != 'k' || file.at(nk + 0x48) != kPlaceholderName.size()) {
+        throw std::runtime_error("the placeholder key is not where hivex said: " + hivePath);
+    }
+    file[nk + 2] &= static_cast<std::uint8_t>(~0x20);  // KEY_COMP_NAME off: the name is UTF-16
+    std::copy(kUnconvertibleName.begin(), kUnconvertibleName.end(),
+              file.begin() + static_cast<std::ptrdiff_t>(nk + 0x4c));
+    const std::vector<std::uint16_t> placeholder(kPlaceholderName.begin(), kPlaceholderName.end());
+    if (RehashSubkeyEntry(file, U32In(file, parent + 4 + 0x1c), static_cast<std::uint32_t>(key - kFirstBin),
+                          NameHash(placeholder), NameHash({'A', 0xd800})) != 1) {
+        throw std::runtime_error("the placeholder key's hash entry is not where it should be: " + hivePath);
+    }
+    WriteFileBytes(hivePath, file);
+}
+
+void BreakSiblingValueName(const std::string& hivePath, std::string_view keyPath) {
+    const std::size_t value = AddPlaceholder(hivePath, [&](hive_h* hive) -> std::size_t {
+        const hive_node_h key = FixtureKey(hive, keyPath);
+        std::string name(kPlaceholderName);
+        char data[] = {'x', 0, 0, 0};
+        const hive_set_value set{name.data(), hive_t_REG_SZ, sizeof data, data};
+        if (hivex_node_set_value(hive, key, &set, 0) != 0) {
+            return 0;
+        }
+        return hivex_node_get_value(hive, key, name.c_str());
+    });
+    std::vector<std::uint8_t> file = FileBytes(hivePath);
+    const std::size_t vk = value + 4;
+    if (file.at(vk) != 'v' || file.at(vk + 1) != 'k' || file.at(vk + 2) != kPlaceholderName.size()) {
+        throw std::runtime_error("the placeholder value is not where hivex said: " + hivePath);
+    }
+    file[vk + 0x10] &= static_cast<std::uint8_t>(~0x01);  // VALUE_COMP_NAME off: the name is UTF-16
+    std::copy(kUnconvertibleName.begin(), kUnconvertibleName.end(),
+              file.begin() + static_cast<std::ptrdiff_t>(vk + 0x14));
+    WriteFileBytes(hivePath, file);
+}
+
+void SetSequenceNumbers(const std::string& hivePath, std::uint32_t primary, std::uint32_t secondary) {
+    std::vector<std::uint8_t> file = FileBytes(hivePath);
+    PutU32In(file, 0x04, primary);
+    PutU32In(file, 0x08, secondary);
+    SetHeaderChecksum(file);
+    WriteFileBytes(hivePath, file);
+}
 
 void WriteEmptyHive(const std::string& path) {
     TBytes file(kBaseBlockSize + kBinSize);
@@ -82,12 +233,6 @@ void WriteEmptyHive(const std::string& path) {
     file.U32(0x24, kRootCell);
     file.U32(0x28, kBinSize);
     file.U32(0x2c, 1);
-    std::uint32_t checksum = 0;
-    for (std::size_t at = 0; at < 0x1fc; at += 4) {
-        checksum ^= file.U32At(at);
-    }
-    checksum = checksum == 0 ? 1 : checksum == 0xffffffff ? 0xfffffffe : checksum;
-    file.U32(0x1fc, checksum);
 
     const std::size_t bin = kBaseBlockSize;
     file.Text(bin, "hbin");
@@ -132,6 +277,7 @@ void WriteEmptyHive(const std::string& path) {
         bytes[bin + freeCell + i] = static_cast<std::uint8_t>(freeSize >> (8 * i));
     }
 
+    SetHeaderChecksum(bytes);
     WriteFileBytes(path, bytes);
 }
 

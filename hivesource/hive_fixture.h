@@ -48,6 +48,17 @@ class TTempFolder {
     std::string path_;
 };
 
+// Hostile hives, made by changing a written one's bytes where hivex cannot be asked to write them.
+
+// Adds to the key at `parentKeyPath` a subkey named "A" and an unpaired surrogate (U+D800), stored as UTF-16:
+// legal in the registry, but a name hivex cannot convert. It sorts before the names the tools look up, so a
+// lookup that walks the siblings meets it first.
+void BreakSiblingKeyName(const std::string& hivePath, std::string_view parentKeyPath);
+// The same for a value of the key at `keyPath`.
+void BreakSiblingValueName(const std::string& hivePath, std::string_view keyPath);
+// Sets the base block's primary and secondary sequence numbers (and its checksum, which hivex checks).
+void SetSequenceNumbers(const std::string& hivePath, std::uint32_t primary, std::uint32_t secondary);
+
 std::vector<std::uint8_t> FileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

@@ -93,6 +93,47 @@ TInstallation Windows10Installation() {
     };
 }
 
+namespace {
+
+TInstallation OnlyHive(TInstallation installation, THiveName kept) {
+    std::erase_if(installation, [&](const TFixtureValue& v) { return v.hive != kept; });
+    return installation;
+}
+
+}  // namespace
+
+TInstallation UserHiveAsSoftwareInstallation() {
+    TInstallation installation = {
+        {THiveName::Software, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", "ExcludeProfileDirs", kRegSz,
+         StringData(u"AppData\\Local")},
+        {THiveName::Software, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer", "ShellState", kRegBinary,
+         std::vector<std::uint8_t>(36, 0)},
+        {THiveName::Software, "Environment", "TEMP", kRegExpandSz, StringData(u"%USERPROFILE%\\AppData\\Local\\Temp")},
+        {THiveName::Software, "Control Panel\\Desktop", "Wallpaper", kRegSz, StringData(u"")},
+    };
+    const TInstallation system = OnlyHive(WineLikeInstallation(), THiveName::System);
+    installation.insert(installation.end(), system.begin(), system.end());
+    return installation;
+}
+
+TInstallation SystemHiveAsSoftwareInstallation() {
+    TInstallation installation = OnlyHive(WineLikeInstallation(), THiveName::System);
+    const std::size_t systemValues = installation.size();
+    for (std::size_t i = 0; i < systemValues; ++i) {
+        TFixtureValue value = installation[i];
+        value.hive = THiveName::Software;
+        installation.push_back(std::move(value));
+    }
+    return installation;
+}
+
+TInstallation SystemWithoutSelectInstallation() {
+    TInstallation installation = WineLikeInstallation();
+    std::erase_if(installation,
+                  [](const TFixtureValue& v) { return v.hive == THiveName::System && v.key == "Select"; });
+    return installation;
+}
+
 THivePaths WriteInstallation(const std::string& volume, const TInstallation& installation) {
     const std::filesystem::path config = std::filesystem::path(volume) / "Windows" / "System32" / "config";
     std::filesystem::create_directories(config);

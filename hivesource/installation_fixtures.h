@@ -30,6 +30,13 @@ TInstallation Windows7Installation();
 // Windows 10 Pro: no service pack, the key stored in the newer layout, an ARM64 environment.
 TInstallation Windows10Installation();
 
+// Hives of the wrong kind, each beside the Wine-like installation's other hive: a user's hive (NTUSER.DAT:
+// Software\Microsoft\..., no Microsoft\Windows NT\CurrentVersion at its root) as SOFTWARE; a SYSTEM
+// hive as SOFTWARE; a SYSTEM hive without Select.
+TInstallation UserHiveAsSoftwareInstallation();
+TInstallation SystemHiveAsSoftwareInstallation();
+TInstallation SystemWithoutSelectInstallation();
+
 // The 164-byte "DigitalProductId" with `keyBytes` at offsets 52 to 66.
 std::vector<std::uint8_t> DigitalProductIdWith(const std::vector<std::uint8_t>& keyBytes);
 

@@ -55,9 +55,10 @@ terminal and several installations are read, it shows their progress.
 
 Exit status (with several installations, the worst one met: 1, then 2, then 0):
   0  the facts were read
-  1  PATH is missing, holds no SOFTWARE hive, or a hive cannot be read (one line on standard error,
-     nothing on standard output in text, a record with its error in JSON and CSV); the firmware's key
-     was asked for and not read; the output cannot be written
+  1  PATH is missing, holds no SOFTWARE hive (a user's NTUSER.DAT or a SYSTEM hive is refused), or a
+     hive cannot be read: one line on standard error, nothing on standard output in text, a record
+     with its error in JSON and CSV; the firmware's key was asked for and not read; the output cannot
+     be written
   2  a value holds bad data: its message goes to standard error, the rows read before it to standard
      output (in JSON and CSV the rows not read are null)
   3  the command line is wrong
@@ -226,11 +227,8 @@ TRead ReadInstallation(const std::string& path, bool asWindow) {
     report.source = path;
     try {
         const THivePaths hives = FindHives(path);
-        CheckHiveOpens(hives.software);
-        if (!hives.system.empty()) {
-            CheckHiveOpens(hives.system);
-        }
         THiveFactSource source(hives.software, hives.system);
+        report.warnings = source.Warnings();
         // A bad architecture value is reported after the rows, as if read after them: the window's rows do
         // not depend on it.
         std::optional<ERegistryException> architectureError;
