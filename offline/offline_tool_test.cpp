@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -406,6 +407,96 @@ TEST(OfflineToolTest, StoredTextReachesATerminalOnlyAsVisibleEscapes) {
     EXPECT_EQ(report["facts"][10]["value"],
               "A\xef\xbf\xbd"
               "B\"\xf0\x9f\x98\x80");
+}
+
+// Hives nobody here controls: each gives the right answer, a warning, or one line and status 1.
+TEST(OfflineToolTest, HostileHives) {
+    struct Case {
+        const char* name;
+        TInstallation installation;
+        std::function<void(const THivePaths&)> spoil;
+        int status;
+        // Filled in from the hive paths: the exact standard error; standard output is the window's lines when
+        // the status is 0.
+        std::function<std::string(const THivePaths&)> err;
+    };
+    const auto none = [](const THivePaths&) { return std::string(); };
+    const auto notCleanlyWritten = [](const std::string& hive) {
+        return "brennow-offline: warning: " + hive +
+               ": not cleanly written (sequence numbers 12 and 11 differ): its latest changes may be in " + hive +
+               ".LOG1/.LOG2 and were not applied\n";
+    };
+    const Case cases[] = {
+        {"an unconvertible key name beside Microsoft in SOFTWARE", Windows7Installation(),
+         [](const THivePaths& h) { BreakSiblingKeyName(h.software, ""); }, 0, none},
+        {"an unconvertible key name beside CurrentVersion", Windows7Installation(),
+         [](const THivePaths& h) { BreakSiblingKeyName(h.software, "Microsoft\\Windows NT"); }, 0, none},
+        {"an unconvertible value name beside CurrentVersion's values", Windows7Installation(),
+         [](const THivePaths& h) { BreakSiblingValueName(h.software, kCurrentVersionPath); }, 0, none},
+        {"an unconvertible key name beside Select in SYSTEM", Windows7Installation(),
+         [](const THivePaths& h) { BreakSiblingKeyName(h.system, ""); }, 0, none},
+        {"an unconvertible key name in the control set's path", Windows7Installation(),
+         [](const THivePaths& h) { BreakSiblingKeyName(h.system, "ControlSet002\\Control"); }, 0, none},
+        {"SOFTWARE not cleanly written", Windows7Installation(),
+         [](const THivePaths& h) { SetSequenceNumbers(h.software, 12, 11); }, 0,
+         [&](const THivePaths& h) { return notCleanlyWritten(h.software); }},
+        {"both hives not cleanly written", Windows7Installation(),
+         [](const THivePaths& h) {
+             SetSequenceNumbers(h.software, 12, 11);
+             SetSequenceNumbers(h.system, 12, 11);
+         },
+         0, [&](const THivePaths& h) { return notCleanlyWritten(h.software) + notCleanlyWritten(h.system); }},
+        {"a user's hive given as SOFTWARE",
+         UserHiveAsSoftwareInstallation(),
+         {},
+         1,
+         [](const THivePaths& h) {
+             return "brennow-offline: " + h.software +
+                    ": not a SOFTWARE hive (it has no Microsoft\\Windows NT\\CurrentVersion key)\n";
+         }},
+        {"a SYSTEM hive given as SOFTWARE",
+         SystemHiveAsSoftwareInstallation(),
+         {},
+         1,
+         [](const THivePaths& h) {
+             return "brennow-offline: " + h.software +
+                    ": not a SOFTWARE hive (it has no Microsoft\\Windows NT\\CurrentVersion key)\n";
+         }},
+        {"SYSTEM without Select",
+         SystemWithoutSelectInstallation(),
+         {},
+         1,
+         [](const THivePaths& h) {
+             return "brennow-offline: " + h.system + ": not a SYSTEM hive (it has no Select key)\n";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TTempFolder folder;
+        const THivePaths hives = WriteInstallation(folder.Path(), c.installation);
+        if (c.spoil) {
+            c.spoil(hives);
+        }
+        const TRun run = RunTool({"--as-window", folder.Path()});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err(hives));
+        if (c.status == 0) {
+            std::vector<std::string> expected = WindowLines(c.installation);
+            expected.push_back("Architecture: AMD64");
+            EXPECT_EQ(Lines(run.out), expected);
+        } else {
+            EXPECT_EQ(run.out, "");
+        }
+        // JSON: the same status, the warnings listed, the refusal as the record's error.
+        const std::string err = c.err(hives);
+        const json record = json::parse(RunTool({"--json", folder.Path()}).out);
+        EXPECT_EQ(record["status"], c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(record["warnings"].size(), static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n')));
+        } else {
+            EXPECT_EQ("brennow-offline: " + record["error"].get<std::string>() + "\n", err);
+        }
+    }
 }
 
 TEST(OfflineToolTest, UnreadableInputIsOneLineAndStatus1) {
