@@ -1,6 +1,7 @@
 // The hive path: any bytes as a hive file, read through hivex by the offline source and the whole
-// collection. Whatever the bytes, the outcome is the facts, one of the two registry errors, or a hive
-// error naming the file; the file is never written to; and the rows keep their shapes.
+// collection. Whatever the bytes, the outcome is the facts, one of the two registry errors, or a hive error naming
+// the file; the file is never written to; and the rows keep their shapes. The report's writers run on what was read
+// and on the bytes themselves: the text never holds a raw control character, the JSON and the CSV always parse.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,12 +11,19 @@
 #include <string>
 #include <vector>
 
+#include <csv.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
+
 #include "fact_sheet.h"
 #include "fuzz_check.h"
 #include "hive_fact_source.h"
 #include "hive_file.h"
 #include "product_key.h"
 #include "registry_error.h"
+#include "report.h"
 #include "value_formatting.h"
 
 namespace {
@@ -78,6 +86,91 @@ void ReadAll(const TMemoryFile& file, const std::string& system) {
     }
 }
 
+// What a terminal could take for the end of a line or the start of an escape sequence, as UTF-8: C0 controls
+// other than the line end, DEL, C1 controls, and the line and paragraph separators.
+bool HasRawControl(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7f || (byte == 0xc2 && next >= 0x80 && next <= 0x9f) ||
+            (byte == 0xe2 && next == 0x80 && (third == 0xa8 || third == 0xa9))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t CsvFieldCount(const std::string& line) {
+    csv_parser parser;
+    Require(csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) == 0, "libcsv starts");
+    std::size_t fields = 0;
+    std::size_t records = 0;
+    const auto onField = [](void*, std::size_t, void* count) { ++*static_cast<std::size_t*>(count); };
+    const auto onRecord = [](int, void*) {};
+    Require(csv_parse(&parser, line.data(), line.size(), onField, onRecord, &fields) == line.size(), "the CSV parses");
+    Require(csv_fini(
+                &parser, onField, [](int, void* count) { ++*static_cast<std::size_t*>(count); }, &records) == 0,
+            "the CSV ends whole");
+    csv_free(&parser);
+    return fields;
+}
+
+// Every writer on `report`: the text holds no raw control character and one line per row shown, the JSON and the
+// CSV parse, and the CSV's record has the header's columns.
+void CheckWriters(const TReport& report) {
+    const std::string text = ReportText(report);
+    Require(!HasRawControl(text), "the text holds no raw control character");
+    std::size_t shown = (report.architecture && !report.architecture->empty() ? 1 : 0) + (report.firmwareKey ? 1 : 0);
+    for (const TReportRow& row : report.rows) {
+        shown += row.state != TRowState::Unread;
+    }
+    Require(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == shown, "one line per row shown");
+    for (const TJsonLayout layout : {TJsonLayout::Indented, TJsonLayout::OneLine}) {
+        const std::string json = ReportJson(report, layout);
+        Require(nlohmann::json::accept(json), "the JSON parses");
+        Require(layout == TJsonLayout::Indented || json.find('\n') == json.size() - 1, "a JSON line is one line");
+    }
+    Require(CsvFieldCount(ReportCsvRow(report)) == CsvFieldCount(ReportCsvHeader()), "the CSV has every column");
+}
+
+// The report of the file as the offline tool makes it.
+void CheckReport(const TMemoryFile& file, const std::string& system) {
+    TReport report;
+    report.source = file.Path();
+    try {
+        THiveFactSource source(file.Path(), system);
+        report.warnings = source.Warnings();
+        try {
+            report.architecture = source.ReadProcessorArchitecture();
+        } catch (const ERegistryException&) {
+        }
+        CollectReport(source, EnglishDateLocale(), false, kRunningMachineRows, report);
+    } catch (const EHiveError& error) {
+        report.error = error.what();
+        report.status = kExitFailure;
+    }
+    CheckWriters(report);
+}
+
+// The input's bytes straight into a report's texts: the writers on any text at all, not only what a hive holds.
+void CheckWritersOnBytes(const std::uint8_t* data, std::size_t size) {
+    // The writers work character by character: the start of a hive-sized input shows all they can do.
+    size = std::min<std::size_t>(size, 512);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::u16string units = Utf16From(data, size);
+    TReport report;
+    report.source = bytes;
+    report.rows[0] = {TRowState::Read, units};
+    report.rows[1] = {TRowState::NoValue, {}};
+    report.architecture = units.substr(0, units.size() / 2);
+    report.firmwareAsked = true;
+    report.firmwareKey = bytes.substr(0, 29);
+    report.warnings = {bytes, bytes.substr(size / 2)};
+    report.error = bytes;
+    CheckWriters(report);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,6 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // seed holding both kinds' keys gets past both checks).
     ReadAll(file, "");
     ReadAll(file, file.Path());
+    CheckReport(file, file.Path());
+    CheckWritersOnBytes(data, size);
     const std::vector<std::uint8_t> after = file.Bytes();
     Require(after.size() == size && std::equal(after.begin(), after.end(), data), "the hive is never written");
     return 0;
