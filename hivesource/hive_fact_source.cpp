@@ -100,7 +100,7 @@ std::u16string THiveFactSource::ReadRegString(TRegistryRoot root, std::u16string
     if (!path) {
         return {};
     }
-    const auto value = ValueIn(software_, *path, valueName);
+    const auto value = SoftwareValue(*path, valueName);
     // No data reads as the empty text, whatever the type, as on Windows before any fetch.
     return value && value->size != 0 ? RegistryStringFrom(valueName, value->Stored()) : std::u16string{};
 }
@@ -112,14 +112,14 @@ std::int32_t THiveFactSource::ReadRegInteger(TRegistryRoot root, std::u16string_
         return 0;
     }
     // As the registry fetch into 4 bytes does, data longer than that is not fetched at all.
-    const auto value = ValueIn(software_, *path, valueName, kRegistryIntegerSize);
+    const auto value = SoftwareValue(*path, valueName, kRegistryIntegerSize);
     return value ? RegistryIntegerFrom(valueName, value->Stored()) : 0;
 }
 
 std::vector<std::uint8_t> THiveFactSource::ReadDigitalProductId() {
     // The hive holds the machine's own (64-bit) view: the 32-bit one lives apart, under Wow6432Node.
     constexpr std::u16string_view kValueName = u"DigitalProductId";
-    const auto value = ValueIn(software_, *PathInSoftwareHive(kLocalMachine, kCurrentVersionKey), kValueName);
+    const auto value = SoftwareValue(*PathInSoftwareHive(kLocalMachine, kCurrentVersionKey), kValueName);
     if (!value || value->type != kRegBinary || value->size == 0) {
         return {};
     }
@@ -133,6 +133,15 @@ TMemoryProbe THiveFactSource::GetTotalPhysicalMemory() {
 
 int THiveFactSource::GetCleanBootMode() {
     return 0;
+}
+
+std::optional<THiveValue> THiveFactSource::SoftwareValue(std::u16string_view keyPath, std::u16string_view valueName,
+                                                         std::size_t fetchUpTo) {
+    auto found = softwareKeys_.find(keyPath);
+    if (found == softwareKeys_.end()) {
+        found = softwareKeys_.emplace(std::u16string(keyPath), software_.FindKey(keyPath)).first;
+    }
+    return found->second ? software_.ReadValue(*found->second, valueName, fetchUpTo) : std::nullopt;
 }
 
 std::u16string THiveFactSource::GetPcName() {
