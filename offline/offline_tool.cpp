@@ -1,6 +1,7 @@
 #include "offline_tool.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -308,7 +309,7 @@ struct TFree {
 // The paths given on the command line, then those read from --from, one at a time.
 class TPathList {
   public:
-    explicit TPathList(const TOptions& options) : paths_(options.paths) {
+    explicit TPathList(const TOptions& options) : paths_(options.paths), listName_(options.from.value_or("")) {
         if (!options.from) {
             return;
         }
@@ -333,8 +334,15 @@ class TPathList {
         }
         while (lines_) {
             char* buffer = line_.release();
+            errno = 0;
             const ssize_t length = getline(&buffer, &capacity_, lines_);
             line_.reset(buffer);
+            if (length < 0 && errno == ENOMEM) {
+                throw std::bad_alloc();
+            }
+            if (length < 0 && std::ferror(lines_)) {
+                throw EHiveError(listName_ + ": cannot read the list of installations: " + std::strerror(errno));
+            }
             if (length < 0) {
                 lines_ = nullptr;
                 break;
@@ -353,6 +361,7 @@ class TPathList {
 
   private:
     const std::vector<std::string>& paths_;
+    std::string listName_;
     std::size_t next_ = 0;
     std::unique_ptr<std::FILE, TFileCloser> file_;
     std::FILE* lines_ = nullptr;

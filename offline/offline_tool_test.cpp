@@ -723,6 +723,7 @@ TEST(OfflineToolTest, CommandLine) {
         {{"--from", "/nonexistent/list"},
          1,
          "brennow-offline: /nonexistent/list: cannot read the list of installations: No such file or directory\n"},
+        {{"--jsonl", "--from", "/"}, 1, "brennow-offline: /: cannot read the list of installations: Is a directory\n"},
         {{"--unknown\x1b[2J"}, 3, "brennow-offline: unknown option '--unknown\\x1b[2J' (see --help)\n"},
         {{"--version"}, 0, ""},
         {{"--help"}, 0, ""},
