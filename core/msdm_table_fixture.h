@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// Test support: an MSDM table as firmware lays it out (the 36-byte ACPI header with its signature and length,
+// the five 32-bit fields of the licensing data, then the key), for every reader of the firmware's key.
+std::vector<std::uint8_t> MsdmTable(std::string_view key, std::uint32_t length = 85,
+                                    std::string_view signature = "MSDM");
+
+inline constexpr std::string_view kFirmwareTestKey = "HJ4PQ-NRT6X-WY3VC-8GMDB-2KF97";
