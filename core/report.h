@@ -19,8 +19,8 @@ inline constexpr int kReportFormatVersion = 2;
 
 // Exit statuses, shared by the command-line tools; a record of a batch carries its own.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;  // the input cannot be read, the output cannot be written, or the
-                                        // firmware's key was asked for and not read
+inline constexpr int kExitFailure = 1;   // the input cannot be read, the output cannot be written, or the
+                                         // firmware's key was asked for and not read
 inline constexpr int kExitBadValue = 2;  // a stored value holds bad data: the rows before it are reported
 inline constexpr int kExitUsage = 3;
 
@@ -64,8 +64,8 @@ std::u16string SystemTypeFor(std::u16string_view architecture);
 // window's text instead. Rows in `noValueRows` are NoValue. An ERegistryException stops the reading: its
 // message becomes `report.error`, the status kExitBadValue, and the rows not reached stay Unread. Any other
 // exception passes through.
-void CollectReport(TFactSource& source, const TDateLocale& locale, bool asWindow,
-                   std::span<const TFactRow> noValueRows, TReport& report);
+void CollectReport(TFactSource& source, const TDateLocale& locale, bool asWindow, std::span<const TFactRow> noValueRows,
+                   TReport& report);
 
 // Text for a terminal: nothing in it can end a line or start an escape sequence. C0 and C1 controls, DEL,
 // U+2028 and U+2029 are written as visible escapes (`\x1b`, `\x7f`, `\x85`, `\u2028`); a UTF-16 unit with
