@@ -39,4 +39,9 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING AND BRENNOW_WOW64_WORLD AND BRENNOW
     add_test(NAME wow64_world_stop COMMAND ${BRENNOW_WOW64_WORLD_SCRIPT} stop ${BRENNOW_WOW64_WORLD_DIR})
     set_tests_properties(wow64_world_start PROPERTIES FIXTURES_SETUP wow64_world TIMEOUT 900)
     set_tests_properties(wow64_world_stop PROPERTIES FIXTURES_CLEANUP wow64_world)
+    # brennow-report.exe of the same 32-bit build tree.
+    cmake_path(ABSOLUTE_PATH BRENNOW_WIN32_EXE BASE_DIRECTORY ${CMAKE_BINARY_DIR} OUTPUT_VARIABLE win32Exe)
+    cmake_path(GET win32Exe PARENT_PATH win32Shell)
+    cmake_path(GET win32Shell PARENT_PATH win32Build)
+    set(BRENNOW_WIN32_REPORT_EXE ${win32Build}/report/brennow-report.exe)
 endif()
