@@ -64,33 +64,35 @@ TEST(FirmwareTableTest, TheKeyOrOneReasonWhyNot) {
     const std::vector<std::uint8_t> table = MsdmTable(kFirmwareTestKey);
     std::vector<std::uint8_t> large = table;
     large.resize(kMsdmTableLimit + 1);
+    auto firmware = [](std::vector<std::uint8_t> bytes, DWORD error = ERROR_SUCCESS, std::size_t grownTo = 0) {
+        TFakeFirmware made;
+        made.table = std::move(bytes);
+        made.error = error;
+        made.grownTo = grownTo;
+        return made;
+    };
     const TCase cases[] = {
-        {"a table with a key", {table}, std::string(kFirmwareTestKey), "", 2},
-        {"no table", {}, std::nullopt, "no MSDM table (this firmware keeps no product key)", 1},
-        {"the call fails", {table, ERROR_ACCESS_DENIED}, std::nullopt, "cannot read the MSDM table: ", 1},
-        {"a table too large for one",
-         {large},
-         std::nullopt,
-         "the MSDM table is 1025 bytes, more than such a table holds (1024)",
-         1},
-        {"a table that grew between the calls",
-         {table, ERROR_SUCCESS, 4000},
-         std::nullopt,
-         "the MSDM table is 4000 bytes, more than such a table holds (1024)",
-         2},
-        {"a table without a key", {MsdmTable(std::string(29, ' '))}, std::nullopt, "the table holds no product key", 2},
+        {"a table with a key", firmware(table), std::string(kFirmwareTestKey), "", 2},
+        {"no table", firmware({}), std::nullopt, "no MSDM table (this firmware keeps no product key)", 1},
+        {"the call fails", firmware(table, ERROR_ACCESS_DENIED), std::nullopt, "cannot read the MSDM table: ", 1},
+        {"a table too large for one", firmware(large), std::nullopt,
+         "the MSDM table is 1025 bytes, more than such a table holds (1024)", 1},
+        {"a table that grew between the calls", firmware(table, ERROR_SUCCESS, 4000), std::nullopt,
+         "the MSDM table is 4000 bytes, more than such a table holds (1024)", 2},
+        {"a table without a key", firmware(MsdmTable(std::string(29, ' '))), std::nullopt,
+         "the table holds no product key", 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TFakeFirmware firmware = c.firmware;
-        gFirmware = &firmware;
+        TFakeFirmware fake = c.firmware;
+        gFirmware = &fake;
         const TFirmwareKey found = ReadFirmwareKey(FakeGetSystemFirmwareTable);
         EXPECT_EQ(found.key, c.key);
         EXPECT_EQ(found.problem.rfind(c.problem, 0), 0u) << found.problem;
         EXPECT_FALSE(!found.key && found.problem.empty());
-        ASSERT_EQ(firmware.calls.size(), c.calls);
-        EXPECT_EQ(firmware.calls[0].size, 0u) << "the size is asked for first";
-        for (const auto& call : firmware.calls) {
+        ASSERT_EQ(fake.calls.size(), c.calls);
+        EXPECT_EQ(fake.calls[0].size, 0u) << "the size is asked for first";
+        for (const auto& call : fake.calls) {
             EXPECT_EQ(call.provider, kAcpiProvider);
             EXPECT_EQ(call.tableId, kMsdmTableId);
             EXPECT_LE(call.size, kMsdmTableLimit);

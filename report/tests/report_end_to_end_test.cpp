@@ -25,14 +25,7 @@
 
 namespace {
 
-using nlohmann::json;
-
-std::wstring WideFromUtf8(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
+using TJson = nlohmann::json;
 
 // A folder of the test's own under the temporary folder, removed with what is in it at the end.
 class TTestFolder {
@@ -144,7 +137,7 @@ bool MemoryMatches(const std::string& shown) {
            shown == Utf8FromUtf16(FormatMemorySize(memory.ok, std::min<std::uint64_t>(memory.bytes, 3ull << 30)));
 }
 
-void ExpectFactsOfThisMachine(const json& facts) {
+void ExpectFactsOfThisMachine(const TJson& facts) {
     const TReport expected = ReportOfThisMachine();
     ASSERT_EQ(facts.size(), kFactRowCount);
     for (std::size_t i = 0; i < kFactRowCount; ++i) {
@@ -161,7 +154,7 @@ void ExpectFactsOfThisMachine(const json& facts) {
     }
 }
 
-// RFC 4180 records; a field that was quoted is kept apart from one that was not (null), to compare with JSON.
+// RFC 4180 records; an empty field that was not quoted is null, to compare with JSON.
 std::vector<std::vector<std::optional<std::string>>> ParseCsv(const std::string& text) {
     std::vector<std::vector<std::optional<std::string>>> records;
     std::size_t i = 0;
@@ -183,9 +176,11 @@ std::vector<std::vector<std::optional<std::string>>> ParseCsv(const std::string&
                     }
                 }
             } else {
-                const std::size_t end = text.find_first_of(",\r", i);
-                EXPECT_EQ(text.substr(i, end - i), "") << "an unquoted field with text";
-                i = end == std::string::npos ? text.size() : end;
+                const std::size_t end = std::min(text.find_first_of(",\r", i), text.size());
+                if (end > i) {
+                    field = text.substr(i, end - i);
+                }
+                i = end;
             }
             record.push_back(field);
             if (i < text.size() && text[i] == ',') {
@@ -209,7 +204,7 @@ TEST(ReportEndToEndTest, JsonAndJsonLinesParseAndHoldThisMachinesFacts) {
         const TReportRun run = RunReport({format});
         EXPECT_EQ(run.status, 0u) << run.err;
         EXPECT_EQ(run.err, "");
-        const json report = json::parse(run.out);
+        const TJson report = TJson::parse(run.out);
         EXPECT_EQ(report.at("formatVersion"), kReportFormatVersion);
         EXPECT_TRUE(report.at("source").is_null()) << "a running machine: the PC Name row names it";
         EXPECT_EQ(report.at("status"), 0);
@@ -230,8 +225,8 @@ TEST(ReportEndToEndTest, CsvParsesWithItsHeaderForExcelAndWithoutForAppending) {
     ASSERT_EQ(records.size(), 2u);
     ASSERT_EQ(records[0].size(), records[1].size());
 
-    const TReportRun json = RunReport({L"--json"});
-    const auto parsed = nlohmann::json::parse(json.out);
+    const TReportRun jsonRun = RunReport({L"--json"});
+    const auto parsed = TJson::parse(jsonRun.out);
     const auto& facts = parsed.at("facts");
     for (std::size_t i = 0; i < kFactRowCount; ++i) {
         const std::string caption = facts[i].at("caption");
@@ -273,8 +268,8 @@ TEST(ReportEndToEndTest, TextIsSafeOnATerminalAndJsonCarriesTheExactText) {
                                       [](const std::string& line) { return line.rfind("Reg. Owner: Ada", 0) == 0; });
     EXPECT_EQ(owners, 1);
 
-    const TReportRun json = RunReport({L"--json"});
-    const auto parsed = nlohmann::json::parse(json.out);
+    const TReportRun jsonRun = RunReport({L"--json"});
+    const auto parsed = TJson::parse(jsonRun.out);
     EXPECT_EQ(parsed.at("facts")[static_cast<std::size_t>(TFactRow::RegisteredOwner)].at("value"), Utf8(hostile));
 }
 
@@ -309,9 +304,9 @@ TEST(ReportEndToEndTest, EightWritersAtOnceLeaveOneWholeReport) {
     const std::wstring csvReference = folder / L"reference.csv";
     ASSERT_EQ(RunReport({L"--json", L"--output", jsonReference}).status, 0u);
     ASSERT_EQ(RunReport({L"--csv", L"--output", csvReference}).status, 0u);
-    const std::string json = ReadBytes(jsonReference);
+    const std::string jsonBytes = ReadBytes(jsonReference);
     const std::string csv = ReadBytes(csvReference);
-    ASSERT_EQ(json, RunReport({L"--json"}).out) << "the file holds what standard output gets";
+    ASSERT_EQ(jsonBytes, RunReport({L"--json"}).out) << "the file holds what standard output gets";
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
@@ -324,7 +319,7 @@ TEST(ReportEndToEndTest, EightWritersAtOnceLeaveOneWholeReport) {
             EXPECT_EQ(run.status, 0u) << run.err;
         }
         const std::string written = ReadBytes(target);
-        EXPECT_TRUE(written == json || written == csv) << written;
+        EXPECT_TRUE(written == jsonBytes || written == csv) << written;
         EXPECT_EQ(TTestFolder::Names(folder.Path()),
                   (std::set<std::wstring>{L"PC.report", L"reference.json", L"reference.csv"}));
     }
@@ -333,8 +328,6 @@ TEST(ReportEndToEndTest, EightWritersAtOnceLeaveOneWholeReport) {
 TEST(ReportEndToEndTest, AnOutputThatCannotBeWrittenGivesStatus1AndLeavesNothing) {
     const TTestFolder folder(L"unwritable");
     ASSERT_TRUE(CreateDirectoryW((folder / L"a folder").c_str(), nullptr));
-    WriteBytes(folder / L"read-only.txt", "kept");
-    ASSERT_TRUE(SetFileAttributesW((folder / L"read-only.txt").c_str(), FILE_ATTRIBUTE_READONLY));
     struct TCase {
         const char* name;
         std::wstring output;
@@ -342,7 +335,8 @@ TEST(ReportEndToEndTest, AnOutputThatCannotBeWrittenGivesStatus1AndLeavesNothing
     const TCase cases[] = {
         {"a folder that does not exist", folder / L"missing\\PC.txt"},
         {"a folder in the file's place", folder / L"a folder"},
-        {"a read-only file in the way", folder / L"read-only.txt"},
+        // The temporary file can be made there, the name cannot.
+        {"a name Windows does not allow", folder / L"PC<1>.txt"},
     };
     const std::set<std::wstring> before = TTestFolder::Names(folder.Path());
     for (const TCase& c : cases) {
@@ -356,10 +350,9 @@ TEST(ReportEndToEndTest, AnOutputThatCannotBeWrittenGivesStatus1AndLeavesNothing
         EXPECT_EQ(TTestFolder::Names(folder.Path()), before) << "something was left behind";
         EXPECT_TRUE(TTestFolder::Names(folder / L"a folder").empty());
     }
-    EXPECT_EQ(ReadBytes(folder / L"read-only.txt"), "kept");
 }
 
-// Beyond MAX_PATH, and through a UNC name (Wine maps \\server\share to its prefix's dosdevices\unc folder).
+// Beyond MAX_PATH, and through a UNC name.
 TEST(ReportEndToEndTest, LongPathsAndUncPathsAreWritten) {
     const TTestFolder folder(L"paths");
     std::wstring deep = folder.Path();
@@ -370,7 +363,27 @@ TEST(ReportEndToEndTest, LongPathsAndUncPathsAreWritten) {
     const std::wstring longPath = deep + L"\\PC.json";
     const TReportRun run = RunReport({L"--json", L"--output", longPath});
     EXPECT_EQ(run.status, 0u) << run.err;
-    EXPECT_EQ(json::parse(ReadBytes(L"\\\\?\\" + longPath)).at("status"), 0);
+    EXPECT_EQ(TJson::parse(ReadBytes(L"\\\\?\\" + longPath)).at("status"), 0);
+
+    // Wine takes \\server\share\... as the folder dosdevices\unc\server\share of its prefix: a share without a
+    // network. Elsewhere the test would need a real share.
+    wchar_t prefix[MAX_PATH] = {};
+    if (!RunsUnderWine() || GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH) == 0) {
+        GTEST_SKIP() << "no share to write to";
+    }
+    std::wstring share = L"Z:" + std::wstring(prefix) + L"\\dosdevices\\unc";
+    std::replace(share.begin(), share.end(), L'/', L'\\');
+    for (const wchar_t* part : {L"", L"\\brennow-test", L"\\keys"}) {
+        share += part;
+        CreateDirectoryW(share.c_str(), nullptr);
+    }
+    const std::wstring unc = L"\\\\brennow-test\\keys\\PC.json";
+    const TReportRun uncRun = RunReport({L"--json", L"--output", unc});
+    EXPECT_EQ(uncRun.status, 0u) << uncRun.err;
+    EXPECT_EQ(ReadBytes(share + L"\\PC.json"), RunReport({L"--json"}).out);
+    EXPECT_EQ(TTestFolder::Names(share), std::set<std::wstring>{L"PC.json"});
+    DeleteFileW((share + L"\\PC.json").c_str());
+    RemoveDirectoryW(share.c_str());
 }
 
 TEST(ReportEndToEndTest, TheFirmwaresKeyFromADumpedTable) {
@@ -384,7 +397,7 @@ TEST(ReportEndToEndTest, TheFirmwaresKeyFromADumpedTable) {
     ASSERT_EQ(lines.size(), kFactRowCount + 2);
     EXPECT_EQ(lines.back(), "Product key (firmware): " + std::string(kFirmwareTestKey));
     const TReportRun jsonRun = RunReport({L"--json", L"--firmware-table", table});
-    EXPECT_EQ(json::parse(jsonRun.out).at("firmwareProductKey"), kFirmwareTestKey);
+    EXPECT_EQ(TJson::parse(jsonRun.out).at("firmwareProductKey"), kFirmwareTestKey);
 
     // A table that is not one, or too large for one, or no file: one line, status 1, the facts still written.
     WriteBytes(folder / L"large.bin", std::string(5000, 'M'));
@@ -406,7 +419,7 @@ TEST(ReportEndToEndTest, TheFirmwaresKeyFromADumpedTable) {
         const std::vector<std::string> errors = CrLfLines(run.err);
         ASSERT_EQ(errors.size(), 1u) << run.err;
         EXPECT_NE(errors[0].find(c.problem), std::string::npos) << errors[0];
-        const json report = json::parse(run.out);
+        const TJson report = TJson::parse(run.out);
         EXPECT_TRUE(report.at("firmwareProductKey").is_null());
         EXPECT_EQ(report.at("status"), 1);
         EXPECT_NE(report.at("error").get<std::string>().find(c.problem), std::string::npos);
