@@ -21,7 +21,7 @@ int wmain(int argc, wchar_t** argv) {
         for (int i = 1; i < argc; ++i) {
             arguments.push_back(FromWide(argv[i]));
         }
-        TWindowsFactSource source;
+        TWindowsFactSource source(BootModeFromRegistry);
         TReportMachine machine{source, ReadUserDateLocale(), NativeArchitectureName(),
                                [] { return ReadFirmwareKey(); }};
         return RunReportTool(arguments, machine);

@@ -273,6 +273,55 @@ TEST(ReportEndToEndTest, TextIsSafeOnATerminalAndJsonCarriesTheExactText) {
     EXPECT_EQ(parsed.at("facts")[static_cast<std::size_t>(TFactRow::RegisteredOwner)].at("value"), Utf8(hostile));
 }
 
+// The console's text, row by row with trailing blanks cut.
+std::vector<std::wstring> ConsoleRows(HANDLE console) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    EXPECT_TRUE(GetConsoleScreenBufferInfo(console, &info)) << "error " << GetLastError();
+    std::vector<std::wstring> rows;
+    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+        std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(console, row.data(), static_cast<DWORD>(row.size()), {0, y}, &read);
+        row.resize(read);
+        row.erase(row.find_last_not_of(L' ') + 1);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// On a console the text goes through WriteConsoleW: a name shows as it is, whatever the console's code page.
+TEST(ReportEndToEndTest, OnAConsoleAnyNameShowsAsItIs) {
+    const std::u16string owner = u"\u00c5sa \u00d8deg\u00e5rd \u65e5\u672c \u03a8";
+    const TPlantedValue planted(u"RegisteredOwner", owner);
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << "error " << GetLastError();
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const TKernelHandle console =
+        FileHandle(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(console) << "error " << GetLastError();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = console.get();
+    startup.hStdError = console.get();
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = QuotedArgument(ReportExe());
+    ASSERT_TRUE(CreateProcessW(ReportExe().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &process))
+        << "error " << GetLastError();
+    CloseHandle(process.hThread);
+    const TKernelHandle child(process.hProcess);
+    ASSERT_EQ(WaitForSingleObject(child.get(), 120000), WAIT_OBJECT_0);
+    DWORD status = 1;
+    GetExitCodeProcess(child.get(), &status);
+    EXPECT_EQ(status, 0u);
+    const std::vector<std::wstring> rows = ConsoleRows(console.get());
+    const std::wstring expected = L"Reg. Owner: " + std::wstring(owner.begin(), owner.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), expected), rows.end()) << rows.size() << " rows";
+    FreeConsole();
+}
+
 TEST(ReportEndToEndTest, HelpVersionAndWrongCommandLines) {
     const TReportRun help = RunReport({L"--help"});
     EXPECT_EQ(help.status, 0u);
