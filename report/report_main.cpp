@@ -13,6 +13,7 @@
 #include "wide_text.h"
 #include "windows_fact_source.h"
 
+// Nothing escapes: any error is one line on standard error and status 1.
 int wmain(int argc, wchar_t** argv) {
     // Before anything loads a DLL by name, as in the window.
     RestrictDllSearchToSystem();
@@ -29,6 +30,8 @@ int wmain(int argc, wchar_t** argv) {
         WriteStandard(STD_ERROR_HANDLE, ProgramMessage("out of memory"));
     } catch (const std::exception& error) {
         WriteStandard(STD_ERROR_HANDLE, ProgramMessage(error.what()));
+    } catch (...) {
+        WriteStandard(STD_ERROR_HANDLE, ProgramMessage("an unexpected error"));
     }
     return kExitFailure;
 }
