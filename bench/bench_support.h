@@ -44,6 +44,12 @@ inline void PrintFigure(const char* what, const std::string& value, const char* 
     std::fflush(stdout);
 }
 
+// A figure with no target of its own: a reference that explains the others.
+inline void PrintReference(const char* what, const std::string& value) {
+    std::printf("figure: %-22s %s; reference, no target\n", what, value.c_str());
+    std::fflush(stdout);
+}
+
 inline std::string Format(const char* pattern, double a, double b = 0, double c = 0) {
     char text[256];
     std::snprintf(text, sizeof text, pattern, a, b, c);

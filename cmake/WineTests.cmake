@@ -40,3 +40,11 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING AND BRENNOW_WOW64_WORLD AND BRENNOW
     set_tests_properties(wow64_world_start PROPERTIES FIXTURES_SETUP wow64_world TIMEOUT 900)
     set_tests_properties(wow64_world_stop PROPERTIES FIXTURES_CLEANUP wow64_world)
 endif()
+
+# brennow-report.exe of the 32-bit build tree that BRENNOW_WIN32_EXE's brennow.exe is in.
+if(BRENNOW_WIN32_EXE)
+    cmake_path(ABSOLUTE_PATH BRENNOW_WIN32_EXE BASE_DIRECTORY ${CMAKE_BINARY_DIR} OUTPUT_VARIABLE win32Exe)
+    cmake_path(GET win32Exe PARENT_PATH win32Shell)
+    cmake_path(GET win32Shell PARENT_PATH win32Build)
+    set(BRENNOW_WIN32_REPORT_EXE ${win32Build}/report/brennow-report.exe)
+endif()

@@ -1,10 +1,8 @@
 #include "report.h"
 
-#include <nlohmann/json.hpp>
 #include <utf8.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 #include "product_key.h"
@@ -79,10 +77,17 @@ bool EndsLineOrEscape(char32_t code) {
     return code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == 0x2028 || code == 0x2029;
 }
 
+void AppendHex(std::string& out, unsigned value, int digits) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        out += kDigits[(value >> shift) & 0xf];
+    }
+}
+
+// By hand rather than with snprintf, which brings the C runtime's whole formatter into the Windows tool.
 void AppendEscape(std::string& out, char32_t code) {
-    char escape[8];
-    std::snprintf(escape, sizeof escape, code <= 0xff ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(code));
-    out += escape;
+    out += code <= 0xff ? "\\x" : "\\u";
+    AppendHex(out, static_cast<unsigned>(code), code <= 0xff ? 2 : 4);
 }
 
 // UTF-8 text with every invalid byte replaced by U+FFFD.
@@ -93,10 +98,87 @@ std::string ValidUtf8(std::string_view text) {
     return out;
 }
 
-using TJson = nlohmann::ordered_json;
+// The JSON the report needs, written by a few lines of our own: nlohmann-json made the 32-bit brennow-report.exe
+// 45 KiB larger with its exceptions turned off (its serializer and the C runtime's formatter it calls) and 134 KiB
+// larger with them on (its exception classes bring the runtime's narrow strings and standard exceptions), against
+// a budget of 128 KiB for the whole file. The tests read it back with nlohmann-json. The layout is nlohmann's
+// dump: two spaces a level, or all on one line.
+struct TJson {
+    enum class TKind { Literal, String, Array, Object };
+    TKind kind = TKind::Literal;
+    std::string text = "null";  // a literal's JSON text, or a string's UTF-8 text
+    std::vector<TJson> items;   // an array's items, or an object's values
+    std::vector<std::string> names;
+
+    static TJson String(std::string_view value) { return {TKind::String, std::string(value), {}, {}}; }
+    static TJson Number(int value) { return {TKind::Literal, std::to_string(value), {}, {}}; }
+    static TJson Array() { return {TKind::Array, {}, {}, {}}; }
+    static TJson Object() { return {TKind::Object, {}, {}, {}}; }
+    TJson& Add(std::string name, TJson value) {
+        names.push_back(std::move(name));
+        items.push_back(std::move(value));
+        return *this;
+    }
+};
+
+// RFC 8259: quotes, backslashes and C0 controls escaped; invalid UTF-8 replaced by U+FFFD.
+void WriteJsonString(std::string& out, std::string_view text) {
+    static constexpr std::pair<char, char> kShortEscapes[] = {
+        {'"', '"'}, {'\\', '\\'}, {'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'}, {'\r', 'r'}, {'\t', 't'},
+    };
+    out += '"';
+    for (const char c : ValidUtf8(text)) {
+        const auto shortEscape = std::find_if(std::begin(kShortEscapes), std::end(kShortEscapes),
+                                              [c](const auto& escape) { return escape.first == c; });
+        if (shortEscape != std::end(kShortEscapes)) {
+            out += '\\';
+            out += shortEscape->second;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += "\\u";
+            AppendHex(out, static_cast<unsigned char>(c), 4);
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void WriteJson(std::string& out, const TJson& value, int indent, int depth) {
+    if (value.kind == TJson::TKind::Literal) {
+        out += value.text;
+        return;
+    }
+    if (value.kind == TJson::TKind::String) {
+        WriteJsonString(out, value.text);
+        return;
+    }
+    const bool object = value.kind == TJson::TKind::Object;
+    if (value.items.empty()) {
+        out += object ? "{}" : "[]";
+        return;
+    }
+    const auto newLine = [&](int level) {
+        if (indent >= 0) {
+            out += '\n';
+            out.append(static_cast<std::size_t>(indent * level), ' ');
+        }
+    };
+    out += object ? '{' : '[';
+    for (std::size_t i = 0; i < value.items.size(); ++i) {
+        out += i == 0 ? "" : ",";
+        newLine(depth + 1);
+        if (object) {
+            WriteJsonString(out, value.names[i]);
+            out += indent >= 0 ? ": " : ":";
+        }
+        WriteJson(out, value.items[i], indent, depth + 1);
+    }
+    newLine(depth);
+    out += object ? '}' : ']';
+}
 
 TJson JsonText(const std::optional<std::string>& text) {
-    return text ? TJson(*text) : TJson(nullptr);
+    return text ? TJson::String(*text) : TJson{};
 }
 
 std::optional<std::string> RowValue(const TReportRow& row) {
@@ -243,25 +325,31 @@ std::string ReportText(const TReport& report) {
 }
 
 std::string ReportJson(const TReport& report, TJsonLayout layout) {
-    TJson facts = TJson::array();
+    TJson facts = TJson::Array();
     for (std::size_t i = 0; i < kFactRowCount; ++i) {
-        facts.push_back(
-            {{"caption", Utf8FromUtf16(FactRowCaption(RowAt(i)))}, {"value", JsonText(RowValue(report.rows[i]))}});
+        TJson fact = TJson::Object();
+        fact.Add("caption", TJson::String(Utf8FromUtf16(FactRowCaption(RowAt(i)))));
+        fact.Add("value", JsonText(RowValue(report.rows[i])));
+        facts.items.push_back(std::move(fact));
     }
-    TJson json = {
-        {"formatVersion", kReportFormatVersion},
-        {"source", JsonText(Source(report))},
-        {"status", report.status},
-        {"facts", std::move(facts)},
-        {"architecture", JsonText(Architecture(report))},
-    };
+    TJson json = TJson::Object();
+    json.Add("formatVersion", TJson::Number(kReportFormatVersion));
+    json.Add("source", JsonText(Source(report)));
+    json.Add("status", TJson::Number(report.status));
+    json.Add("facts", std::move(facts));
+    json.Add("architecture", JsonText(Architecture(report)));
     if (report.firmwareAsked) {
-        json["firmwareProductKey"] = JsonText(report.firmwareKey);
+        json.Add("firmwareProductKey", JsonText(report.firmwareKey));
     }
-    json["warnings"] = report.warnings;
-    json["error"] = JsonText(report.error);
-    const int indent = layout == TJsonLayout::Indented ? 2 : -1;
-    return json.dump(indent, ' ', false, TJson::error_handler_t::replace) + '\n';
+    TJson warnings = TJson::Array();
+    for (const std::string& warning : report.warnings) {
+        warnings.items.push_back(TJson::String(warning));
+    }
+    json.Add("warnings", std::move(warnings));
+    json.Add("error", JsonText(report.error));
+    std::string out;
+    WriteJson(out, json, layout == TJsonLayout::Indented ? 2 : -1, 0);
+    return out + '\n';
 }
 
 std::string ReportCsvHeader() {

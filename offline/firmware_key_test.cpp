@@ -3,11 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "hive_fixture.h"
 #include "msdm_table_fixture.h"

@@ -52,6 +52,10 @@ inline void FreeKey(HKEY key) {
 using TFont = TUniqueHandle<HFONT, handle_detail::FreeGdiObject<HFONT>>;
 using TBrush = TUniqueHandle<HBRUSH, handle_detail::FreeGdiObject<HBRUSH>>;
 using TKernelHandle = TUniqueHandle<HANDLE, handle_detail::FreeKernelHandle>;
+// CreateFileW fails with INVALID_HANDLE_VALUE, not null: an empty owner then.
+inline TKernelHandle FileHandle(HANDLE handle) {
+    return TKernelHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
 // Never a predefined root such as HKEY_LOCAL_MACHINE.
 using TRegKey = TUniqueHandle<HKEY, handle_detail::FreeKey>;
 

@@ -8,6 +8,7 @@
 #include "optional_function.h"
 #include "uRegistryFunctions.h"
 #include "wide_text.h"
+#include "win_handles.h"
 
 namespace {
 
@@ -85,7 +86,26 @@ TMemoryProbe TWindowsFactSource::GetTotalPhysicalMemory() {
 }
 
 int TWindowsFactSource::GetCleanBootMode() {
-    return GetSystemMetrics(SM_CLEANBOOT);
+    return bootModeProbe_();
+}
+
+int BootModeFromRegistry() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Option", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS) {
+        return 0;
+    }
+    const TRegKey owner(key);
+    DWORD type = REG_NONE;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    // Anything but a DWORD is no boot option the loader wrote.
+    if (RegQueryValueExW(key, L"OptionValue", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value) {
+        return 0;
+    }
+    return static_cast<int>(value);
 }
 
 std::u16string TWindowsFactSource::GetPcName() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -8,10 +10,26 @@
 #include "uRegistryFunctions.h"
 #include "value_formatting.h"
 
+// The boot mode as SM_CLEANBOOT numbers it (0 normal, 1 safe mode, 2 safe mode with networking).
+using TBootModeProbe = int (*)();
+// The window's probe: GetSystemMetrics(SM_CLEANBOOT). Inline, so that a program that does not use it does not
+// import user32.
+inline int BootModeFromSystemMetrics() {
+    return GetSystemMetrics(SM_CLEANBOOT);
+}
+// The same number without user32: the safe-boot option the kernel was started with, which Windows keeps in
+// SYSTEM\CurrentControlSet\Control\SafeBoot\Option as OptionValue during a safe boot only, and which user32
+// reports as SM_CLEANBOOT. For a console program: loading user32 connects it to the window system (35 ms of
+// its start under Wine), and a program that never loads it can never show a window.
+int BootModeFromRegistry();
+
 // The facts read from the running Windows: the registry (read-only) and three system probes.
-// Holds no state; every call acquires what it needs and releases it before returning.
+// Holds no state but the boot-mode probe; every call acquires what it needs and releases it before returning.
 class TWindowsFactSource final : public TFactSource {
   public:
+    TWindowsFactSource() : TWindowsFactSource(BootModeFromSystemMetrics) {}
+    explicit TWindowsFactSource(TBootModeProbe bootModeProbe) : bootModeProbe_(bootModeProbe) {}
+
     // Default registry view: a 32-bit process on 64-bit Windows sees the 32-bit view of redirected keys.
     std::u16string ReadRegString(TRegistryRoot root, std::u16string_view keyPath,
                                  std::u16string_view valueName) override;
@@ -22,6 +40,9 @@ class TWindowsFactSource final : public TFactSource {
     TMemoryProbe GetTotalPhysicalMemory() override;
     int GetCleanBootMode() override;
     std::u16string GetPcName() override;
+
+  private:
+    TBootModeProbe bootModeProbe_;
 };
 
 // Whether this is a 32-bit process on 64-bit Windows. IsWow64Process is looked up when asked: Windows 2000

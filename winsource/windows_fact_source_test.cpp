@@ -219,6 +219,37 @@ TEST(ProductKeyRead, AValueChangingWhileItIsReadIsNeverTakenForKeyBytes) {
     }
 }
 
+// The boot mode without user32: the safe-boot option as the loader leaves it in the registry during a safe boot,
+// planted here (the Wine prefix is the test run's own); with none, a normal boot as GetSystemMetrics says.
+TEST(SystemProbes, TheBootModeFromTheRegistryIsTheSafeBootOption) {
+    EXPECT_EQ(BootModeFromRegistry(), GetSystemMetrics(SM_CLEANBOOT)) << "a normal boot";
+    constexpr std::u16string_view kOptionKey = u"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Option";
+    HKEY created = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(std::u16string(kOptionKey)), 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &created, &disposition),
+              ERROR_SUCCESS);
+    RegCloseKey(created);
+    {
+        const TValueRestorer option(HKEY_LOCAL_MACHINE, kOptionKey, u"OptionValue");
+        const std::pair<TSavedValue, int> cases[] = {
+            {{true, REG_DWORD, DwordBytes(1)}, 1},
+            {{true, REG_DWORD, DwordBytes(2)}, 2},
+            {{true, REG_SZ, Utf16Bytes(std::u16string_view(u"2", 2))}, 0},
+            {{true, REG_BINARY, {2, 0}}, 0},
+            {{false, REG_NONE, {}}, 0},
+        };
+        for (const auto& [stored, mode] : cases) {
+            ASSERT_EQ(StoreValue(option.get(), u"OptionValue", stored), ERROR_SUCCESS);
+            EXPECT_EQ(BootModeFromRegistry(), mode) << "type " << stored.type << ", " << stored.data.size() << " bytes";
+            EXPECT_EQ(TWindowsFactSource(BootModeFromRegistry).GetCleanBootMode(), mode);
+        }
+    }
+    if (disposition == REG_CREATED_NEW_KEY) {
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(std::u16string(kOptionKey)));
+    }
+}
+
 TEST(SystemProbes, AnswerPlausibly) {
     TWindowsFactSource source;
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -12,12 +13,16 @@
 #include "product_key.h"
 #include "registry_error.h"
 #include "registry_test_support.h"
+#include "report.h"
+#include "report_process.h"
+#include "system_architecture.h"
 #include "window_probe.h"
 #include "windows_fact_source.h"
 
 // The real brennow.exe, started as a user would start it, read from outside with the driver's code.
 // By default the 64-bit build beside these tests; with BRENNOW_EXE set, that file: the shipped 32-bit
-// build, which this 64-bit process starts as a WOW64 process, as on 64-bit Windows.
+// build, which this 64-bit process starts as a WOW64 process, as on 64-bit Windows. Beside it,
+// brennow-report.exe --as-window (BRENNOW_REPORT_EXE, the same way) must give the window's cells.
 
 namespace {
 
@@ -215,6 +220,49 @@ std::wstring RegistryString(const wchar_t* name) {
     return buffer;
 }
 
+std::string WithCrLf(const std::string& text) {
+    std::string result;
+    for (const char c : text) {
+        result += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    return result;
+}
+
+// brennow-report --as-window in the same prefix, with the same registry: its rows are the window's cells, exactly
+// in JSON and through the report's text writer in the text; a row it did not reach is null, and empty in the
+// window. `error` is the window's message, when it showed one.
+void ExpectTheReportShowsTheWindowsCells(const std::vector<TFactPair>& pairs, const std::wstring& error = {}) {
+    const DWORD status = error.empty() ? kExitOk : kExitBadValue;
+    const TReportRun json = RunReport({L"--as-window", L"--json"});
+    EXPECT_EQ(json.status, status) << json.err;
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    const nlohmann::json& facts = report.at("facts");
+    ASSERT_EQ(facts.size(), pairs.size());
+    TReport window;
+    window.architecture = NativeArchitectureName();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "report row " << i + 1);
+        EXPECT_EQ(facts[i].at("caption"), ToUtf8(pairs[i].caption));
+        if (facts[i].at("value").is_null()) {
+            EXPECT_EQ(status, kExitBadValue) << "a row unread without an error";
+            EXPECT_EQ(pairs[i].value, L"") << "the window shows a row the report did not reach";
+        } else {
+            EXPECT_EQ(facts[i].at("value"), ToUtf8(pairs[i].value));
+            window.rows[i] = {TRowState::Read, FromWide(pairs[i].value)};
+        }
+    }
+    if (error.empty()) {
+        EXPECT_TRUE(report.at("error").is_null()) << report.at("error");
+    } else {
+        EXPECT_EQ(report.at("error"), ToUtf8(error));
+    }
+
+    const TReportRun text = RunReport({L"--as-window"});
+    EXPECT_EQ(text.status, status);
+    EXPECT_EQ(text.out, WithCrLf(ReportText(window)));
+    EXPECT_EQ(text.err, error.empty() ? "" : "brennow-report: " + ToUtf8(error) + "\r\n");
+}
+
 TEST(EndToEndTest, AllFifteenCellsHoldWhatTheRegistryAndProbesGive) {
     // Wine leaves these empty; seeded (alike in both views), every cell has a text to compare.
     const std::pair<std::u16string_view, std::u16string_view> kSeeded[] = {
@@ -260,6 +308,7 @@ TEST(EndToEndTest, AllFifteenCellsHoldWhatTheRegistryAndProbesGive) {
     EXPECT_EQ(pairs[1].value, L"32-Bit (x86) Edition");
     EXPECT_EQ(pairs[9].value, RegistryString(L"SystemRoot"));
     EXPECT_EQ(pairs[10].value, L"Brennow Test Lab") << "trimmed";
+    ExpectTheReportShowsTheWindowsCells(pairs);
 
     // The keyboard starts on the header's button.
     GUITHREADINFO gui{};
@@ -337,6 +386,7 @@ TEST(EndToEndTest, BadRegistryDataShowsTheErrorFirstThenTheRowsGatheredBeforeIt)
         if (!c.filledRows.empty()) {
             EXPECT_EQ(pairs[5].value, buildLab);
         }
+        ExpectTheReportShowsTheWindowsCells(pairs, c.message);
     }
 }
 

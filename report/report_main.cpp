@@ -1,0 +1,37 @@
+#include <windows.h>
+
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "dll_search.h"
+#include "firmware_table.h"
+#include "report_tool.h"
+#include "standard_streams.h"
+#include "system_architecture.h"
+#include "wide_text.h"
+#include "windows_fact_source.h"
+
+// Nothing escapes: any error is one line on standard error and status 1.
+int wmain(int argc, wchar_t** argv) {
+    // Before anything loads a DLL by name, as in the window.
+    RestrictDllSearchToSystem();
+    try {
+        std::vector<std::u16string> arguments;
+        for (int i = 1; i < argc; ++i) {
+            arguments.push_back(FromWide(argv[i]));
+        }
+        TWindowsFactSource source(BootModeFromRegistry);
+        TReportMachine machine{source, ReadUserDateLocale(), NativeArchitectureName(),
+                               [] { return ReadFirmwareKey(); }};
+        return RunReportTool(arguments, machine);
+    } catch (const std::bad_alloc&) {
+        WriteStandard(STD_ERROR_HANDLE, ProgramMessage("out of memory"));
+    } catch (const std::exception& error) {
+        WriteStandard(STD_ERROR_HANDLE, ProgramMessage(error.what()));
+    } catch (...) {
+        WriteStandard(STD_ERROR_HANDLE, ProgramMessage("an unexpected error"));
+    }
+    return kExitFailure;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fact_sheet.h"
+#include "msdm_table.h"
+#include "report.h"
+#include "report_options.h"
+
+// brennow-report: the report of the running Windows, for scripts. Everything but the program's entry, so that
+// tests can run it with their own machine.
+
+struct TReportMachine {
+    TFactSource& source;
+    TDateLocale locale;
+    std::optional<std::u16string> architecture;
+    // This PC's firmware key (GetSystemFirmwareTable), asked only with --firmware.
+    TFirmwareKey (*readFirmwareKey)();
+};
+
+// The report as the options ask for it: the facts through the machine's source, then the firmware's key.
+TReport MakeReport(const TReportOptions& options, TReportMachine& machine);
+
+// The report in the options' format, for a console or for a file or pipe (`console` false): a byte order mark
+// before a CSV header, CR LF line ends in text.
+std::string FormatReport(const TReport& report, const TReportOptions& options, bool console);
+
+// Standard error's lines for the report: its warnings, then its error ("brennow-report: ...\n" each).
+std::string ReportMessages(const TReport& report);
+std::string ProgramMessage(std::string_view text);
+
+// The whole program on its arguments. Writes to the standard handles or the output file; returns the exit
+// status.
+int RunReportTool(std::span<const std::u16string> arguments, TReportMachine& machine);

@@ -1,0 +1,75 @@
+#include "standard_streams.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsUsable(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(utf8.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+    return wide;
+}
+
+bool WriteToConsole(HANDLE console, std::string_view utf8) {
+    const std::wstring text = WideFromUtf8(utf8);
+    // Consoles before Windows 8 refuse large writes (a 64 KiB shared buffer): a few thousand units at a time.
+    constexpr std::size_t kChunk = 8192;
+    for (std::size_t done = 0; done < text.size();) {
+        const DWORD count = static_cast<DWORD>(std::min(kChunk, text.size() - done));
+        DWORD written = 0;
+        if (!WriteConsoleW(console, text.data() + done, count, &written, nullptr) || written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool WriteBytes(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        if (!WriteFile(file, bytes.data(), count, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsConsole(DWORD standardHandle) {
+    const HANDLE handle = GetStdHandle(standardHandle);
+    DWORD mode = 0;
+    return IsUsable(handle) && GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+}
+
+bool WriteStandard(DWORD standardHandle, std::string_view utf8) {
+    const HANDLE handle = GetStdHandle(standardHandle);
+    if (!IsUsable(handle)) {
+        return utf8.empty();
+    }
+    return IsConsole(standardHandle) ? WriteToConsole(handle, utf8) : WriteBytes(handle, utf8);
+}
+
+std::string WithCrLf(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            result += '\r';
+        }
+        result += text[i];
+    }
+    return result;
+}

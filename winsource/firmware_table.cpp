@@ -1,0 +1,88 @@
+#include "firmware_table.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "optional_function.h"
+#include "system_error.h"
+#include "utf8_text.h"
+#include "wide_text.h"
+#include "win_handles.h"
+
+namespace {
+
+TFirmwareKey Failure(std::string problem) {
+    return {std::nullopt, std::move(problem)};
+}
+
+std::string TooLarge(std::uint64_t size) {
+    return "the MSDM table is " + std::to_string(size) + " bytes, more than such a table holds (" +
+           std::to_string(kMsdmTableLimit) + ")";
+}
+
+}  // namespace
+
+TGetSystemFirmwareTable LookUpGetSystemFirmwareTable() {
+    return OptionalKernel32Function<TGetSystemFirmwareTable>("GetSystemFirmwareTable");
+}
+
+TFirmwareKey ReadFirmwareKey(TGetSystemFirmwareTable getTable) {
+    if (getTable == nullptr) {
+        return Failure("this Windows cannot read firmware tables (Windows Vista and later can)");
+    }
+    // A call with no buffer gives the table's size, or 0 and the reason.
+    SetLastError(ERROR_SUCCESS);
+    const UINT size = getTable(kAcpiProvider, kMsdmTableId, nullptr, 0);
+    if (size == 0) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NOT_FOUND || error == ERROR_SUCCESS) {
+            return Failure("no MSDM table (this firmware keeps no product key)");
+        }
+        return Failure("cannot read the MSDM table: " + SystemErrorText(error));
+    }
+    if (size > kMsdmTableLimit) {
+        return Failure(TooLarge(size));
+    }
+    std::vector<std::uint8_t> table(size);
+    const UINT read = getTable(kAcpiProvider, kMsdmTableId, table.data(), size);
+    if (read == 0) {
+        return Failure("cannot read the MSDM table: " + SystemErrorText(GetLastError()));
+    }
+    // A larger answer means the table did not fit after all: nothing was written.
+    if (read > size) {
+        return Failure(TooLarge(read));
+    }
+    table.resize(read);
+    return ProductKeyFromMsdm(table);
+}
+
+TFirmwareKey ReadFirmwareKeyFile(const std::u16string& path) {
+    const std::string name = Utf8FromUtf16(path);
+    const TKernelHandle file = FileHandle(
+        CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return Failure("cannot open " + name + ": " + SystemErrorText(GetLastError()));
+    }
+    // One byte more than the limit tells a table that is too large, whatever the file is.
+    std::vector<std::uint8_t> table(kMsdmTableLimit + 1);
+    DWORD filled = 0;
+    while (filled < table.size()) {
+        DWORD read = 0;
+        if (!ReadFile(file.get(), table.data() + filled, static_cast<DWORD>(table.size() - filled), &read, nullptr)) {
+            return Failure("cannot read " + name + ": " + SystemErrorText(GetLastError()));
+        }
+        if (read == 0) {
+            break;
+        }
+        filled += read;
+    }
+    if (filled > kMsdmTableLimit) {
+        return Failure(name + ": more than an MSDM table holds (" + std::to_string(kMsdmTableLimit) + " bytes)");
+    }
+    table.resize(filled);
+    TFirmwareKey key = ProductKeyFromMsdm(table);
+    if (!key.key) {
+        key.problem = name + ": " + key.problem;
+    }
+    return key;
+}

@@ -1,0 +1,122 @@
+#include "firmware_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "msdm_table_fixture.h"
+
+namespace {
+
+// GetSystemFirmwareTable as firmware with `table` answers it (an empty table: none), or failing with `error`.
+// Records every call.
+struct TFakeFirmware {
+    std::vector<std::uint8_t> table;
+    DWORD error = ERROR_SUCCESS;
+    // A table that grows between the size query and the read.
+    std::size_t grownTo = 0;
+    struct TCall {
+        DWORD provider;
+        DWORD tableId;
+        DWORD size;
+    };
+    std::vector<TCall> calls;
+};
+
+TFakeFirmware* gFirmware = nullptr;
+
+UINT WINAPI FakeGetSystemFirmwareTable(DWORD provider, DWORD tableId, PVOID buffer, DWORD size) {
+    TFakeFirmware& firmware = *gFirmware;
+    firmware.calls.push_back({provider, tableId, size});
+    char signature[4];
+    std::memcpy(signature, &tableId, 4);
+    if (firmware.error != ERROR_SUCCESS || provider != kAcpiProvider || std::memcmp(signature, "MSDM", 4) != 0 ||
+        firmware.table.empty()) {
+        SetLastError(firmware.error != ERROR_SUCCESS ? firmware.error : ERROR_NOT_FOUND);
+        return 0;
+    }
+    const std::size_t length = firmware.calls.size() > 1 && firmware.grownTo ? firmware.grownTo : firmware.table.size();
+    if (buffer != nullptr && size >= length) {
+        std::memcpy(buffer, firmware.table.data(), std::min(length, firmware.table.size()));
+    }
+    return static_cast<UINT>(length);
+}
+
+TEST(FirmwareTableTest, TheIdsAreTheDocumentedNumbers) {
+    // 'ACPI' as the documentation's C multi-character constant; the table id lies in memory as "MSDM".
+    EXPECT_EQ(kAcpiProvider, 0x41435049u);
+    EXPECT_EQ(kMsdmTableId, 0x4D44534Du);
+    char bytes[4];
+    std::memcpy(bytes, &kMsdmTableId, 4);
+    EXPECT_EQ(std::string(bytes, 4), "MSDM");
+}
+
+TEST(FirmwareTableTest, TheKeyOrOneReasonWhyNot) {
+    struct TCase {
+        const char* name;
+        TFakeFirmware firmware;
+        std::optional<std::string> key;
+        std::string problem;
+        std::size_t calls;
+    };
+    const std::vector<std::uint8_t> table = MsdmTable(kFirmwareTestKey);
+    std::vector<std::uint8_t> large = table;
+    large.resize(kMsdmTableLimit + 1);
+    auto firmware = [](std::vector<std::uint8_t> bytes, DWORD error = ERROR_SUCCESS, std::size_t grownTo = 0) {
+        TFakeFirmware made;
+        made.table = std::move(bytes);
+        made.error = error;
+        made.grownTo = grownTo;
+        return made;
+    };
+    const TCase cases[] = {
+        {"a table with a key", firmware(table), std::string(kFirmwareTestKey), "", 2},
+        {"no table", firmware({}), std::nullopt, "no MSDM table (this firmware keeps no product key)", 1},
+        {"the call fails", firmware(table, ERROR_ACCESS_DENIED), std::nullopt, "cannot read the MSDM table: ", 1},
+        {"a table too large for one", firmware(large), std::nullopt,
+         "the MSDM table is 1025 bytes, more than such a table holds (1024)", 1},
+        {"a table that grew between the calls", firmware(table, ERROR_SUCCESS, 4000), std::nullopt,
+         "the MSDM table is 4000 bytes, more than such a table holds (1024)", 2},
+        {"a table without a key", firmware(MsdmTable(std::string(29, ' '))), std::nullopt,
+         "the table holds no product key", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeFirmware fake = c.firmware;
+        gFirmware = &fake;
+        const TFirmwareKey found = ReadFirmwareKey(FakeGetSystemFirmwareTable);
+        EXPECT_EQ(found.key, c.key);
+        EXPECT_EQ(found.problem.rfind(c.problem, 0), 0u) << found.problem;
+        EXPECT_FALSE(!found.key && found.problem.empty());
+        ASSERT_EQ(fake.calls.size(), c.calls);
+        EXPECT_EQ(fake.calls[0].size, 0u) << "the size is asked for first";
+        for (const auto& call : fake.calls) {
+            EXPECT_EQ(call.provider, kAcpiProvider);
+            EXPECT_EQ(call.tableId, kMsdmTableId);
+            EXPECT_LE(call.size, kMsdmTableLimit);
+        }
+    }
+    gFirmware = nullptr;
+}
+
+TEST(FirmwareTableTest, BeforeVistaThereIsNoCall) {
+    const TFirmwareKey found = ReadFirmwareKey(nullptr);
+    EXPECT_EQ(found.key, std::nullopt);
+    EXPECT_EQ(found.problem, "this Windows cannot read firmware tables (Windows Vista and later can)");
+}
+
+// The real call, as the program makes it. Wine keeps no ACPI tables (its GetSystemFirmwareTable knows the
+// SMBIOS provider only), so there it fails; on Windows a PC may have the table.
+TEST(FirmwareTableTest, TheRealCallGivesAKeyOrAReason) {
+    ASSERT_NE(LookUpGetSystemFirmwareTable(), nullptr) << "Windows Vista and later have it";
+    const TFirmwareKey found = ReadFirmwareKey();
+    if (found.key) {
+        EXPECT_EQ(found.key->size(), 29u);
+    } else {
+        EXPECT_FALSE(found.problem.empty());
+    }
+}
+
+}  // namespace
