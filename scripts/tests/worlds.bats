@@ -1,0 +1,235 @@
+#!/usr/bin/env bats
+# The test worlds (wine-session, wow64-world) leave nothing on the machine and touch nothing they did not
+# make. Needs root. The WOW64 cases use the chroot the first world made (BRENNOW_WOW64_ROOT or
+# build/wow64-world-root) and are skipped without it; they never make one.
+
+setup_file() {
+    [[ $(id -u) -eq 0 ]] || skip "needs root"
+}
+
+setup() {
+    scripts=$(cd "$BATS_TEST_DIRNAME/.." && pwd)
+    project=$(cd "$scripts/.." && pwd)
+    root=$(realpath -m "${BRENNOW_WOW64_ROOT:-$project/build/wow64-world-root}")
+    # Not under /tmp, which each world covers with its own.
+    work=$(mktemp -d "$project/build/world-tests.XXXXXX")
+    victims=()
+}
+
+teardown() {
+    local pid
+    for pid in "${victims[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    # Worlds these tests started end with their owners; whatever is left of them is stopped by name.
+    local dir
+    for dir in "$work"/*; do
+        [[ -f $dir/.brennow-world ]] && "$scripts/wine-session" stop "$dir" || true
+    done
+    rm -rf --one-file-system "$work"
+}
+
+needs_chroot() {
+    [[ -f $root/.brennow-ready ]] || skip "no WOW64 chroot made yet ($root)"
+}
+
+# An unrelated process that must survive: its PID is planted where the scripts might take it for theirs.
+victim() {
+    # (Descriptor 3 is bats's own; a background process holding it keeps bats waiting.)
+    sleep 600 3>&- &
+    victims+=($!)
+    echo $!
+}
+
+# The first process of the world a keeper for DIR started, once there is one (in a PID namespace other
+# than this one).
+first_process() {
+    local dir=$1 keeper p1 first _
+    for _ in $(seq 300); do
+        keeper=$(pgrep -f -- "__keep $dir " | head -n 1) || true
+        if [[ -n $keeper ]] && p1=$(pgrep -P "$keeper" | head -n 1) && first=$(pgrep -P "$p1" | head -n 1) &&
+            [[ -n $first && $(readlink "/proc/$first/ns/pid") != "$(readlink /proc/self/ns/pid)" ]]; then
+            echo "$first"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# Processes in the namespace NS (a /proc/PID/ns link's target) of kind KIND (pid, user).
+processes_in() {
+    local kind=$1 ns=$2 p
+    for p in /proc/[0-9]*; do
+        [[ $(readlink "$p/ns/$kind" 2>/dev/null) == "$ns" ]] && echo "${p#/proc/}"
+    done
+    return 0
+}
+
+# Mount points of this (the machine's) mount namespace under PATH.
+mounts_under() {
+    awk -v p="$1" '$5 == p || index($5, p "/") == 1 { print $5 }' /proc/self/mountinfo
+}
+
+# Entries in the machine's binfmt_misc whose interpreter lies in the chroot.
+host_binfmt_entries() {
+    local entry
+    [[ -e /proc/sys/fs/binfmt_misc/status ]] || return 0
+    for entry in /proc/sys/fs/binfmt_misc/*; do
+        grep -ls "^interpreter $root/" "$entry" || true
+    done
+}
+
+wait_gone() {
+    local kind=$1 ns=$2 _
+    for _ in $(seq 100); do
+        [[ -z $(processes_in "$kind" "$ns") ]] && return 0
+        sleep 0.1
+    done
+    processes_in "$kind" "$ns" | xargs -r ps -o pid,args -p >&2
+    return 1
+}
+
+wait_for_log() {
+    local file=$1 text=$2 _
+    for _ in $(seq 1800); do
+        grep -qF -- "$text" "$file" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Starts SCRIPT start DIR under an owner of its own (a new session), as CTest would; prints the owner.
+start_owned() {
+    local script=$1 dir=$2
+    setsid bash -c '"$1" start "$2" && sleep 600' owner "$script" "$dir" >"$work/owner.log" 2>&1 3>&- &
+    echo $!
+}
+
+kill_halfway() {
+    local script=$1 dir=$2 mark=$3 owner first userns pidns
+    owner=$(start_owned "$script" "$dir")
+    first=$(first_process "$dir")
+    userns=$(readlink "/proc/$first/ns/user")
+    pidns=$(readlink "/proc/$first/ns/pid")
+    wait_for_log "$dir/start.log" "$mark"
+    # The whole run (its owner and "start" with everything they started in that session) at once.
+    kill -KILL -- -"$owner"
+    wait_gone pid "$pidns"
+    wait_gone user "$userns"
+    # The keeper is gone too: the lock is free.
+    flock -n "$dir/lock" true
+    [[ -z $(mounts_under "$dir") ]]
+}
+
+@test "wine-session: SIGKILL halfway through start leaves no process and no mount" {
+    kill_halfway "$scripts/wine-session" "$work/session" "== creating the prefix"
+    # A later start in the same folder works.
+    run "$scripts/wine-session" start "$work/session"
+    [ "$status" -eq 0 ]
+    "$scripts/wine-session" stop "$work/session"
+    [ ! -e "$work/session" ]
+}
+
+@test "wow64-world: SIGKILL halfway through start leaves no process, mount or binfmt entry" {
+    needs_chroot
+    kill_halfway "$scripts/wow64-world" "$work/wow64" "== creating the 64-bit prefix"
+    [[ -z $(mounts_under "$root") ]]
+    [[ -z $(host_binfmt_entries) ]]
+}
+
+@test "a stale PID in a leftover record or old env file is never signalled" {
+    local pid
+    pid=$(victim)
+    # A leftover of this script's own kind, its record naming an unrelated process.
+    mkdir -m 700 "$work/left"
+    touch "$work/left/.brennow-world" "$work/left/lock"
+    mkfifo "$work/left/control"
+    echo "pid $pid" >"$work/left/world"
+    run "$scripts/wine-session" exec "$work/left" cmd /c echo hi
+    [ "$status" -ne 0 ]
+    [[ $output == *"no world in"* ]]
+    run "$scripts/wine-session" stop "$work/left"
+    [ "$status" -eq 0 ]
+    kill -0 "$pid"
+    # A folder of the earlier scripts' kind: an env file naming it.
+    mkdir "$work/old"
+    printf 'WINEPREFIX=/nonexistent\nXVFB_PID=%s\n' "$pid" >"$work/old/env"
+    for script in wine-session wow64-world; do
+        run "$scripts/$script" stop "$work/old"
+        [ "$status" -ne 0 ]
+        run "$scripts/$script" start "$work/old"
+        [ "$status" -ne 0 ]
+        [[ $output == *"not made by"* ]]
+    done
+    kill -0 "$pid"
+    [ -f "$work/old/env" ]
+}
+
+@test "a chroot folder without the completion stamp survives, and so does the log beside it" {
+    mkdir -p "$work/root/etc"
+    echo keep >"$work/root/etc/important"
+    echo "earlier log" >"$work/root.log"
+    run env BRENNOW_WOW64_ROOT="$work/root" "$scripts/wow64-world" start "$work/world"
+    [ "$status" -ne 0 ]
+    [[ $output == *"exists but is not a chroot this script finished"* ]]
+    [ "$(cat "$work/root/etc/important")" = keep ]
+    [ "$(cat "$work/root.log")" = "earlier log" ]
+}
+
+@test "a state folder the script did not make is refused and kept" {
+    mkdir "$work/mine"
+    echo data >"$work/mine/notes"
+    run "$scripts/wine-session" start "$work/mine"
+    [ "$status" -ne 0 ]
+    run "$scripts/wine-session" stop "$work/mine"
+    [ "$status" -ne 0 ]
+    [ "$(cat "$work/mine/notes")" = data ]
+}
+
+# Two worlds of SCRIPT at once: both start, both run a program, and ending one leaves the other working.
+two_at_once() {
+    local script=$1
+    "$script" start "$work/a" &
+    local a=$!
+    "$script" start "$work/b"
+    wait "$a"
+    run "$script" exec "$work/a" cmd /c echo from a
+    [ "$status" -eq 0 ]
+    [[ $output == *"from a"* ]]
+    run "$script" exec "$work/b" cmd /c echo from b
+    [ "$status" -eq 0 ]
+    [[ $output == *"from b"* ]]
+    "$script" stop "$work/a"
+    run "$script" exec "$work/b" cmd /c echo still b
+    [ "$status" -eq 0 ]
+    [[ $output == *"still b"* ]]
+    "$script" stop "$work/b"
+}
+
+@test "two wine sessions at once both work" {
+    two_at_once "$scripts/wine-session"
+}
+
+@test "two WOW64 worlds over one chroot at once both work" {
+    needs_chroot
+    two_at_once "$scripts/wow64-world"
+    [[ -z $(mounts_under "$root") ]]
+    [[ -z $(host_binfmt_entries) ]]
+}
+
+@test "a world ends with the process that started it" {
+    local owner first pidns
+    owner=$(start_owned "$scripts/wine-session" "$work/owned")
+    first=$(first_process "$work/owned")
+    pidns=$(readlink "/proc/$first/ns/pid")
+    wait_for_log "$work/owned/start.log" "== setting up the prefix"
+    for _ in $(seq 300); do
+        [[ -s $work/owned/world ]] && break
+        sleep 0.1
+    done
+    run "$scripts/wine-session" exec "$work/owned" cmd /c echo up
+    [[ $output == *up* ]]
+    kill -KILL "$owner"
+    wait_gone pid "$pidns"
+}
