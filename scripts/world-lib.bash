@@ -116,13 +116,17 @@ world_pid() {
     return 1
 }
 
-# Runs CMD inside the world in DIR, in the caller's directory where the world has it.
+# Runs CMD inside the world in DIR, in the caller's directory where the world has it, with the world's
+# display (which its first process wrote into the world's own /tmp).
 world_enter() {
     local dir=$1 pid
     shift
     pid=$(world_pid "$dir") || world_fail "no world in $dir (start one with: $world_script start $dir)"
-    exec nsenter --target "$pid" --user --mount --pid --net -- \
-        /bin/sh -c 'cd "$1" 2>/dev/null || cd /; shift; exec "$@"' sh "$PWD" "$@"
+    exec nsenter --target "$pid" --user --mount --pid --net -- /bin/sh -c '
+        cd "$1" 2>/dev/null || cd /
+        shift
+        read -r DISPLAY </tmp/.world-display && export DISPLAY
+        exec "$@"' sh "$PWD" "$@"
 }
 
 # DIR holds a world's lock, control FIFO, record and start-up log. It is made here (mode 700) or must be

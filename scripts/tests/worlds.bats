@@ -17,10 +17,14 @@ setup() {
 }
 
 teardown() {
-    local pid
+    local pid since
     for pid in "${victims[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
+    # Owners a failed test left running (each still the process recorded, by its start time).
+    while read -r pid since; do
+        [[ $(process_start "$pid") == "$since" ]] && kill -KILL "$pid" 2>/dev/null || true
+    done < <(cat "$work/owners" 2>/dev/null)
     # Worlds these tests started end with their owners; whatever is left of them is stopped by name.
     local dir
     for dir in "$work"/*; do
@@ -33,27 +37,29 @@ needs_chroot() {
     [[ -f $root/.brennow-ready ]] || skip "no WOW64 chroot made yet ($root)"
 }
 
-# An unrelated process that must survive: its PID is planted where the scripts might take it for theirs.
-victim() {
+# An unrelated process that must survive (victim_pid): its PID is planted where the scripts might take it
+# for theirs.
+start_victim() {
     # (Descriptor 3 is bats's own; a background process holding it keeps bats waiting.)
-    sleep 600 3>&- &
-    victims+=($!)
-    echo $!
+    sleep 600 </dev/null >/dev/null 2>&1 3>&- &
+    victim_pid=$!
+    victims+=("$victim_pid")
 }
 
-# The first process of the world a keeper for DIR started, once there is one (in a PID namespace other
-# than this one).
+# The first process of the world being started in DIR, once there is one: the one running "__hold DIR" in
+# a PID namespace other than this one.
 first_process() {
-    local dir=$1 keeper p1 first _
+    local dir=$1 pid _
     for _ in $(seq 300); do
-        keeper=$(pgrep -f -- "__keep $dir " | head -n 1) || true
-        if [[ -n $keeper ]] && p1=$(pgrep -P "$keeper" | head -n 1) && first=$(pgrep -P "$p1" | head -n 1) &&
-            [[ -n $first && $(readlink "/proc/$first/ns/pid") != "$(readlink /proc/self/ns/pid)" ]]; then
-            echo "$first"
-            return 0
-        fi
+        for pid in $(pgrep -f -- "__hold $dir"); do
+            if [[ $(readlink "/proc/$pid/ns/pid") != "$(readlink /proc/self/ns/pid)" ]]; then
+                echo "$pid"
+                return 0
+            fi
+        done
         sleep 0.05
     done
+    echo "no world is being started in $dir" >&2
     return 1
 }
 
@@ -90,6 +96,17 @@ wait_gone() {
     return 1
 }
 
+# Waits until the world in DIR has come up (its record is written just before "start" returns).
+wait_for_record() {
+    local _
+    for _ in $(seq 1200); do
+        [[ -s $1/world ]] && return 0
+        sleep 0.1
+    done
+    cat "$1/start.log" >&2
+    return 1
+}
+
 wait_for_log() {
     local file=$1 text=$2 _
     for _ in $(seq 1800); do
@@ -99,10 +116,18 @@ wait_for_log() {
     return 1
 }
 
+process_start() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    awk '{ print $20 }' <<<"$stat"
+}
+
 # Starts SCRIPT start DIR under an owner of its own (a new session), as CTest would; prints the owner.
 start_owned() {
     local script=$1 dir=$2
-    setsid bash -c '"$1" start "$2" && sleep 600' owner "$script" "$dir" >"$work/owner.log" 2>&1 3>&- &
+    setsid bash -c '"$1" start "$2" && sleep 600' owner "$script" "$dir" </dev/null >"$work/owner.log" 2>&1 3>&- &
+    echo "$! $(process_start $!)" >>"$work/owners"
     echo $!
 }
 
@@ -123,7 +148,7 @@ kill_halfway() {
 }
 
 @test "wine-session: SIGKILL halfway through start leaves no process and no mount" {
-    kill_halfway "$scripts/wine-session" "$work/session" "== creating the prefix"
+    kill_halfway "$scripts/wine-session" "$work/session" "== creating the"
     # A later start in the same folder works.
     run "$scripts/wine-session" start "$work/session"
     [ "$status" -eq 0 ]
@@ -133,14 +158,14 @@ kill_halfway() {
 
 @test "wow64-world: SIGKILL halfway through start leaves no process, mount or binfmt entry" {
     needs_chroot
-    kill_halfway "$scripts/wow64-world" "$work/wow64" "== creating the 64-bit prefix"
+    kill_halfway "$scripts/wow64-world" "$work/wow64" "== creating the"
     [[ -z $(mounts_under "$root") ]]
     [[ -z $(host_binfmt_entries) ]]
 }
 
 @test "a stale PID in a leftover record or old env file is never signalled" {
-    local pid
-    pid=$(victim)
+    start_victim
+    local pid=$victim_pid
     # A leftover of this script's own kind, its record naming an unrelated process.
     mkdir -m 700 "$work/left"
     touch "$work/left/.brennow-world" "$work/left/lock"
@@ -187,49 +212,44 @@ kill_halfway() {
     [ "$(cat "$work/mine/notes")" = data ]
 }
 
-# Two worlds of SCRIPT at once: both start, both run a program, and ending one leaves the other working.
+# Two worlds of SCRIPT at once: both run a program, and ending one (through its owner's death, as when
+# CTest is killed) leaves the other working. The first is the world running in RUNNING when given
+# (CTest's own, left running), else one started here.
 two_at_once() {
-    local script=$1
-    "$script" start "$work/a" &
-    local a=$!
-    "$script" start "$work/b"
-    wait "$a"
-    run "$script" exec "$work/a" cmd /c echo from a
+    local script=$1 running=${2:-} a=$work/a b=$work/b starter= owner first pidns
+    if [[ -n $running ]]; then
+        a=$running
+    else
+        "$script" start "$a" 3>&- &
+        starter=$!
+    fi
+    owner=$(start_owned "$script" "$b")
+    first=$(first_process "$b")
+    pidns=$(readlink "/proc/$first/ns/pid")
+    [[ -z $starter ]] || wait "$starter"
+    wait_for_record "$b"
+    run "$script" exec "$a" cmd /c echo from a
     [ "$status" -eq 0 ]
     [[ $output == *"from a"* ]]
-    run "$script" exec "$work/b" cmd /c echo from b
+    run "$script" exec "$b" cmd /c echo from b
     [ "$status" -eq 0 ]
     [[ $output == *"from b"* ]]
-    "$script" stop "$work/a"
-    run "$script" exec "$work/b" cmd /c echo still b
-    [ "$status" -eq 0 ]
-    [[ $output == *"still b"* ]]
-    "$script" stop "$work/b"
-}
-
-@test "two wine sessions at once both work" {
-    two_at_once "$scripts/wine-session"
-}
-
-@test "two WOW64 worlds over one chroot at once both work" {
-    needs_chroot
-    two_at_once "$scripts/wow64-world"
-    [[ -z $(mounts_under "$root") ]]
-    [[ -z $(host_binfmt_entries) ]]
-}
-
-@test "a world ends with the process that started it" {
-    local owner first pidns
-    owner=$(start_owned "$scripts/wine-session" "$work/owned")
-    first=$(first_process "$work/owned")
-    pidns=$(readlink "/proc/$first/ns/pid")
-    wait_for_log "$work/owned/start.log" "== setting up the prefix"
-    for _ in $(seq 300); do
-        [[ -s $work/owned/world ]] && break
-        sleep 0.1
-    done
-    run "$scripts/wine-session" exec "$work/owned" cmd /c echo up
-    [[ $output == *up* ]]
     kill -KILL "$owner"
     wait_gone pid "$pidns"
+    run "$script" exec "$a" cmd /c echo still a
+    [ "$status" -eq 0 ]
+    [[ $output == *"still a"* ]]
+    [[ -n $running ]] || "$script" stop "$a"
+}
+
+# BRENNOW_TEST_WINE_SESSION and BRENNOW_TEST_WOW64_WORLD name worlds already up (CTest's), saving a start.
+@test "two wine sessions at once both work, and one ends with the process that started it" {
+    two_at_once "$scripts/wine-session" "${BRENNOW_TEST_WINE_SESSION:-}"
+}
+
+@test "two WOW64 worlds over one chroot at once both work, and one ends with the process that started it" {
+    needs_chroot
+    two_at_once "$scripts/wow64-world" "${BRENNOW_TEST_WOW64_WORLD:-}"
+    [[ -n ${BRENNOW_TEST_WOW64_WORLD:-} || -z $(mounts_under "$root") ]]
+    [[ -z $(host_binfmt_entries) ]]
 }
