@@ -46,13 +46,14 @@ start_victim() {
     victims+=("$victim_pid")
 }
 
-# The first process of the world being started in DIR, once there is one: the one running "__hold DIR" in
-# a PID namespace other than this one.
+# The first process of the world being started in DIR, once there is one: the one running "__hold DIR" as
+# PID 1 of a namespace of its own.
 first_process() {
-    local dir=$1 pid _
+    local dir=$1 pid ids _
     for _ in $(seq 300); do
         for pid in $(pgrep -f -- "__hold $dir"); do
-            if [[ $(readlink "/proc/$pid/ns/pid") != "$(readlink /proc/self/ns/pid)" ]]; then
+            ids=$(awk '$1 == "NSpid:" { print $NF, NF }' "/proc/$pid/status" 2>/dev/null) || continue
+            if [[ $ids == "1 3" ]]; then
                 echo "$pid"
                 return 0
             fi
