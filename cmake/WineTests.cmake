@@ -48,13 +48,14 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING AND BRENNOW_WOW64_WORLD AND BRENNOW
     set_tests_properties(wow64_world_stop PROPERTIES FIXTURES_CLEANUP wow64_world)
 
     # The worlds' own scripts: killed halfway, stale records, folders they did not make, two at once. Run
-    # while the world above is up, so that the chroot is there and shared.
+    # last in the WOW64 world's time, whose world serves as one of two over the shared chroot: the wine
+    # services a test program starts there belong to this test, and CTest ends them with it.
     find_program(BRENNOW_BATS bats)
     if(BRENNOW_BATS)
         add_test(NAME world_scripts_tests COMMAND ${BRENNOW_BATS} ${PROJECT_SOURCE_DIR}/scripts/tests/worlds.bats)
         set_tests_properties(
             world_scripts_tests
-            PROPERTIES FIXTURES_REQUIRED "wine_session;wow64_world" TIMEOUT 600 LABELS wine
-                       ENVIRONMENT "BRENNOW_TEST_WINE_SESSION=${BRENNOW_WINE_SESSION};BRENNOW_TEST_WOW64_WORLD=${BRENNOW_WOW64_WORLD_DIR}")
+            PROPERTIES FIXTURES_REQUIRED wow64_world DEPENDS shell_end_to_end_tests_wow64 TIMEOUT 600 LABELS wine
+                       ENVIRONMENT BRENNOW_TEST_WOW64_WORLD=${BRENNOW_WOW64_WORLD_DIR})
     endif()
 endif()

@@ -117,12 +117,13 @@ world_pid() {
 }
 
 # Runs CMD inside the world in DIR, in the caller's directory where the world has it, with the world's
-# display (which its first process wrote into the world's own /tmp).
+# display (which its first process wrote into the world's own /tmp). The caller's IDs are kept: they are
+# what the world's own processes run as (root of the namespace), and a user's world may not set groups.
 world_enter() {
     local dir=$1 pid
     shift
     pid=$(world_pid "$dir") || world_fail "no world in $dir (start one with: $world_script start $dir)"
-    exec nsenter --target "$pid" --user --mount --pid --net -- /bin/sh -c '
+    exec nsenter --target "$pid" --user --mount --pid --net --preserve-credentials -- /bin/sh -c '
         cd "$1" 2>/dev/null || cd /
         shift
         read -r DISPLAY </tmp/.world-display && export DISPLAY

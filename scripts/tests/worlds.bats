@@ -243,11 +243,11 @@ two_at_once() {
     [[ -n $running ]] || "$script" stop "$a"
 }
 
-# BRENNOW_TEST_WINE_SESSION and BRENNOW_TEST_WOW64_WORLD name worlds already up (CTest's), saving a start.
 @test "two wine sessions at once both work, and one ends with the process that started it" {
-    two_at_once "$scripts/wine-session" "${BRENNOW_TEST_WINE_SESSION:-}"
+    two_at_once "$scripts/wine-session"
 }
 
+# BRENNOW_TEST_WOW64_WORLD names a world already up over the chroot (CTest's), saving a start.
 @test "two WOW64 worlds over one chroot at once both work, and one ends with the process that started it" {
     needs_chroot
     two_at_once "$scripts/wow64-world" "${BRENNOW_TEST_WOW64_WORLD:-}"
