@@ -47,9 +47,9 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING AND BRENNOW_WOW64_WORLD AND BRENNOW
     set_tests_properties(wow64_world_start PROPERTIES FIXTURES_SETUP wow64_world TIMEOUT 900)
     set_tests_properties(wow64_world_stop PROPERTIES FIXTURES_CLEANUP wow64_world)
 
-    # The worlds' own scripts: killed halfway, stale records, folders they did not make, two at once. Run
-    # last in the WOW64 world's time, whose world serves as one of two over the shared chroot: the wine
-    # services a test program starts there belong to this test, and CTest ends them with it.
+    # The worlds' own scripts: killed halfway, stale records, folders they did not make, two at once. The
+    # WOW64 world above is one of its two over the shared chroot; it runs after the WOW64 cases, because
+    # Wine tests run after it in a world it used took 10-20 s longer each (measured, cause not found).
     find_program(BRENNOW_BATS bats)
     if(BRENNOW_BATS)
         add_test(NAME world_scripts_tests COMMAND ${BRENNOW_BATS} ${PROJECT_SOURCE_DIR}/scripts/tests/worlds.bats)
