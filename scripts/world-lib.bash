@@ -16,6 +16,8 @@
 # world_hold DIR ARGS...: run as the namespaces' first process, its standard error going to DIR/start.log,
 # it sets the world up, calls world_ready and then world_idle.
 
+# (Set by the sourcing script.)
+# shellcheck disable=SC2154
 world_stamp=.brennow-world
 
 world_fail() {
