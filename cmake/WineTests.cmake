@@ -20,9 +20,13 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING)
 endif()
 
 # The shipped 32-bit program, run as on 64-bit Windows: wine64 and wine32 in a chroot, the 32-bit side
-# under qemu-i386. Needs root (chroot, mounts, binfmt_misc); the first start makes the chroot (minutes).
-execute_process(COMMAND id -u OUTPUT_VARIABLE brennowUserId OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(brennowUserId STREQUAL "0")
+# under qemu-i386 registered in the world's own binfmt_misc instance. Needs root (chroot) and a kernel with
+# binfmt_misc per user namespace (6.7 or later) unless it runs i386 code itself; the first start makes the
+# chroot (minutes).
+set(BRENNOW_WOW64_WORLD_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/wow64-world)
+execute_process(COMMAND ${BRENNOW_WOW64_WORLD_SCRIPT} check RESULT_VARIABLE brennowWow64Check
+                ERROR_VARIABLE brennowWow64Why ERROR_STRIP_TRAILING_WHITESPACE)
+if(brennowWow64Check EQUAL 0)
     set(brennowWow64Default ON)
 else()
     set(brennowWow64Default OFF)
@@ -30,15 +34,30 @@ endif()
 option(BRENNOW_WOW64_WORLD "Run the shipped 32-bit program's end-to-end tests in a WOW64 Wine world (root only)"
        ${brennowWow64Default})
 if(WIN32 AND NOT BRENNOW_WOW64_WORLD AND BRENNOW_WIN32_EXE)
-    message(STATUS "The shipped 32-bit program's end-to-end tests are left out: the WOW64 world needs root")
+    if(NOT brennowWow64Check EQUAL 0)
+        message(STATUS "The shipped 32-bit program's end-to-end tests are left out: ${brennowWow64Why}")
+    else()
+        message(STATUS "The shipped 32-bit program's end-to-end tests are left out (BRENNOW_WOW64_WORLD=OFF)")
+    endif()
 endif()
 if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING AND BRENNOW_WOW64_WORLD AND BRENNOW_WIN32_EXE)
     set(BRENNOW_WOW64_WORLD_DIR ${CMAKE_BINARY_DIR}/wow64-world)
-    set(BRENNOW_WOW64_WORLD_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/wow64-world)
     add_test(NAME wow64_world_start COMMAND ${BRENNOW_WOW64_WORLD_SCRIPT} start ${BRENNOW_WOW64_WORLD_DIR})
     add_test(NAME wow64_world_stop COMMAND ${BRENNOW_WOW64_WORLD_SCRIPT} stop ${BRENNOW_WOW64_WORLD_DIR})
     set_tests_properties(wow64_world_start PROPERTIES FIXTURES_SETUP wow64_world TIMEOUT 900)
     set_tests_properties(wow64_world_stop PROPERTIES FIXTURES_CLEANUP wow64_world)
+
+    # The worlds' own scripts: killed halfway, stale records, folders they did not make, two at once. The
+    # WOW64 world above is one of its two over the shared chroot; it runs after the WOW64 cases, because
+    # Wine tests run after it in a world it used took 10-20 s longer each (measured, cause not found).
+    find_program(BRENNOW_BATS bats)
+    if(BRENNOW_BATS)
+        add_test(NAME world_scripts_tests COMMAND ${BRENNOW_BATS} ${PROJECT_SOURCE_DIR}/scripts/tests/worlds.bats)
+        set_tests_properties(
+            world_scripts_tests
+            PROPERTIES FIXTURES_REQUIRED wow64_world DEPENDS shell_end_to_end_tests_wow64 TIMEOUT 600 LABELS wine
+                       ENVIRONMENT BRENNOW_TEST_WOW64_WORLD=${BRENNOW_WOW64_WORLD_DIR})
+    endif()
 endif()
 
 # brennow-report.exe of the 32-bit build tree that BRENNOW_WIN32_EXE's brennow.exe is in.

@@ -1,0 +1,267 @@
+# Shell functions shared by wine-session and wow64-world (sourced; not run on its own).
+#
+# A world is a set of processes in namespaces of their own: user (with the world's own binfmt_misc
+# instance), mount (every bind, /proc and tmpfs of the world is private and goes with it), PID (every
+# process of the world dies with its first one) and, mostly, network (its own abstract X sockets). Nothing
+# a world does needs undoing afterwards; ending it is ending its first process.
+#
+# A world that outlives the command starting it (start DIR, for CTest) is kept by a keeper process outside
+# the namespaces. The keeper holds DIR/lock while it lives, ends the world when "stop" is written to the
+# DIR/control FIFO or when the process that started the world (CTest, a script) is gone, and is the parent
+# of the namespaces' first process, which gets a parent-death SIGKILL. DIR/world names the first process's
+# PID; it is parsed, and trusted only when that process holds DIR/lock open. No PID from a file is ever
+# signalled.
+#
+# The sourcing script sets world_name (for messages) and world_script (its own path), and defines
+# world_hold DIR ARGS...: run as the namespaces' first process, its standard error going to DIR/start.log,
+# it sets the world up, calls world_ready and then world_idle.
+
+# (Set by the sourcing script.)
+# shellcheck disable=SC2154
+world_stamp=.brennow-world
+
+world_fail() {
+    echo "$world_name: $*" >&2
+    exit 1
+}
+
+# Runs one step with its output in LOG; on failure says which step it was.
+step() {
+    local log=$1 what=$2
+    shift 2
+    echo "== $what" >>"$log"
+    local status=0
+    "$@" </dev/null >>"$log" 2>&1 || status=$?
+    if [[ $status -ne 0 ]]; then
+        echo "$world_name: $what failed (exit $status)" >>"$log"
+        return 1
+    fi
+}
+
+# A process's start time (clock ticks since boot), empty when there is no such process: a PID together
+# with its start time names one process, even after the PID is reused.
+start_time() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    local fields
+    read -ra fields <<<"$stat"
+    echo "${fields[19]}"
+}
+
+# Whether PID runs (a zombie does not).
+alive() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ ${stat:0:1} != Z ]]
+}
+
+# Root maps every ID to itself (chroots hold files of many owners); another user maps only itself, as root
+# of the namespace, so that it keeps its capabilities there.
+map_ids() {
+    local pid=$1 mine
+    mine=$(readlink /proc/self/ns/user)
+    until [[ $(readlink "/proc/$pid/ns/user" 2>/dev/null) != "$mine" ]]; do
+        [[ -e /proc/$pid ]] || return 1
+        sleep 0.01
+    done
+    if [[ $(id -u) -eq 0 ]]; then
+        echo '0 0 4294967295' >"/proc/$pid/uid_map"
+        echo '0 0 4294967295' >"/proc/$pid/gid_map"
+    else
+        echo "0 $(id -u) 1" >"/proc/$pid/uid_map"
+        echo deny >"/proc/$pid/setgroups"
+        echo "0 $(id -g) 1" >"/proc/$pid/gid_map"
+    fi
+}
+
+# Starts CMD as the first process of new namespaces, in the background; sets ns_pid to the process that
+# owns them (its parent, this shell's child). NET is "net" for a network namespace of its own.
+#
+# The parent-death signal is set only after the ID map is written: gaining root in the namespace on the
+# next exec would clear it. Until then the waiting process ends by itself when this shell is gone.
+ns_start() {
+    local net=$1
+    shift
+    local flags=(--mount --pid --fork --kill-child --mount-proc --propagation private)
+    [[ $net != net ]] || flags+=(--net)
+    unshare --user -- bash -c '
+        read -r _ _ _ parent _ </proc/$$/stat
+        until read -r line </proc/self/uid_map && [[ -n $line ]]; do
+            read -r _ _ _ now _ </proc/$$/stat
+            [[ $now == "$parent" ]] || exit 1
+            sleep 0.01
+        done
+        exec setpriv --pdeathsig KILL -- unshare "$@"' ns "${flags[@]}" -- "$@" &
+    ns_pid=$!
+    map_ids "$ns_pid"
+}
+
+# Runs CMD in new namespaces and waits for it; everything it started ends with it.
+ns_run() {
+    local ns_pid status=0
+    ns_start "$@" || return 1
+    wait "$ns_pid" || status=$?
+    return $status
+}
+
+# The PID (as seen here) of the first process of the world in DIR, checked: it must hold DIR/lock open.
+world_pid() {
+    local dir=$1 key pid fd
+    [[ -f $dir/world ]] || return 1
+    read -r key pid <"$dir/world" || return 1
+    [[ $key == pid && $pid =~ ^[1-9][0-9]{0,9}$ ]] || return 1
+    for fd in /proc/"$pid"/fd/*; do
+        [[ $fd -ef $dir/lock ]] && { echo "$pid"; return 0; }
+    done
+    return 1
+}
+
+# Runs CMD inside the world in DIR, in the caller's directory where the world has it, with the world's
+# display (which its first process wrote into the world's own /tmp). The caller's IDs are kept: they are
+# what the world's own processes run as (root of the namespace), and a user's world may not set groups.
+world_enter() {
+    local dir=$1 pid
+    shift
+    pid=$(world_pid "$dir") || world_fail "no world in $dir (start one with: $world_script start $dir)"
+    exec nsenter --target "$pid" --user --mount --pid --net --preserve-credentials -- /bin/sh -c '
+        cd "$1" 2>/dev/null || cd /
+        shift
+        read -r DISPLAY </tmp/.world-display && export DISPLAY
+        exec "$@"' sh "$PWD" "$@"
+}
+
+# DIR holds a world's lock, control FIFO, record and start-up log. It is made here (mode 700) or must be
+# one made here before; anything else is refused, never emptied.
+world_claim_dir() {
+    local dir=$1
+    [[ ! -L $dir ]] || world_fail "$dir is a symbolic link; not using it"
+    if [[ -e $dir ]]; then
+        [[ -d $dir && $(stat -c %u "$dir") == $(id -u) ]] ||
+            world_fail "$dir exists and is not a folder of this user; not using it"
+        [[ -f $dir/$world_stamp || -z $(ls -A "$dir") ]] ||
+            world_fail "$dir exists and was not made by $world_name; not using it"
+    else
+        mkdir -p "$(dirname "$dir")"
+        mkdir -m 700 "$dir"
+    fi
+    chmod 700 "$dir"
+    touch "$dir/$world_stamp"
+}
+
+# Ends the world in DIR, if one is up, and removes the files a world leaves there.
+world_stop() {
+    local dir=$1
+    [[ -e $dir ]] || return 0
+    [[ -f $dir/$world_stamp ]] || world_fail "$dir was not made by $world_name; not touching it"
+    world_end "$dir"
+    rm -f "$dir/lock" "$dir/control" "$dir/world" "$dir/start.log" "$dir/$world_stamp"
+    rmdir "$dir" 2>/dev/null || true
+}
+
+# Starts a world in DIR that lives until "stop DIR" or until the process that called this script ends
+# (world_owner names another one).
+# Prints the start-up log and fails if the world does not come up.
+world_start() {
+    local dir=$1 net=$2
+    shift 2
+    world_claim_dir "$dir"
+    world_end "$dir"
+    dir=$(realpath "$dir")
+    rm -f "$dir/world" "$dir/start.log"
+    [[ -p $dir/control ]] || { rm -f "$dir/control" && mkfifo -m 600 "$dir/control"; }
+    local owner=${world_owner:-$PPID} status ready=
+    # The keeper's output is this pipe only, so that CTest does not wait for it; it says "ready" on it.
+    exec {status}< <(setsid "$world_script" __keep "$dir" "$owner" "$(start_time "$owner")" "$net" \
+        "$world_script" __hold "$dir" "$@" \
+        </dev/null 2>>"$dir/start.log")
+    read -r -u "$status" ready || true
+    exec {status}<&-
+    [[ $ready == ready ]] && world_pid "$dir" >/dev/null && return 0
+    echo "$world_name: the world in $dir did not start; its log:" >&2
+    tail -n 60 "$dir/start.log" >&2
+    world_stop "$dir"
+    return 1
+}
+
+# Asks the keeper of the world in DIR, if one is up, to end it, and waits until all of it is gone.
+world_end() {
+    local dir=$1 control
+    [[ -e $dir/lock ]] && ! flock -n "$dir/lock" true || return 0
+    # Opened for reading too, so that this never waits for a reader.
+    exec {control}<>"$dir/control"
+    echo stop >&"$control"
+    exec {control}>&-
+    flock -w 30 "$dir/lock" true || world_fail "the world in $dir did not end within 30 s"
+}
+
+# The keeper (see the top of this file): __keep DIR OWNER OWNER_START NET CMD...
+world_keep() {
+    local dir=$1 owner=$2 since=$3 net=$4
+    shift 4
+    close_inherited
+    exec 9>>"$dir/lock"
+    flock -n 9 || world_fail "a world is already running in $dir"
+    exec 8<>"$dir/control"
+    local ns_pid first line
+    ns_start "$net" "$@" >/dev/null
+    while alive "$ns_pid" && [[ -n $since && $(start_time "$owner") == "$since" ]]; do
+        read -r -t 1 -u 8 line || continue
+        [[ $line != stop ]] || break
+        if [[ $line == ready ]]; then
+            first=$(pgrep -P "$ns_pid" | head -n 1) || true
+            [[ -n $first ]] || break
+            printf 'pid %s\n' "$first" >"$dir/world.new"
+            mv "$dir/world.new" "$dir/world"
+            # "start" returns now.
+            echo ready
+            exec >/dev/null
+        fi
+    done
+    # The namespaces' owner is this shell's own child, not yet waited for: its PID cannot have been reused.
+    kill -KILL "$ns_pid" 2>/dev/null || true
+    wait "$ns_pid" 2>/dev/null || true
+    rm -f "$dir/world"
+}
+
+# A keeper keeps none of the descriptors it was given but its standard ones: a pipe CTest reads to its end
+# must not stay open for the world's lifetime.
+close_inherited() {
+    local fd
+    for fd in /proc/$$/fd/*; do
+        fd=${fd##*/}
+        [[ $fd -le 2 || $fd -eq 255 ]] || eval "exec $fd>&-" 2>/dev/null || true
+    done
+}
+
+# Tells the keeper that the world is ready (from the world's first process or its children: they hold the
+# control FIFO on descriptor 8).
+world_ready() {
+    echo ready >&8
+}
+
+# The world's first process, once set up: it stays, reaping whatever is left to it, until it is killed.
+world_idle() {
+    exec >/dev/null 2>&1 </dev/null 8>&-
+    while :; do
+        sleep 3600 &
+        wait || true
+    done
+}
+
+# Dispatches the verbs the scripts use internally; returns when VERB is not one of them.
+world_internal() {
+    case ${1:-} in
+    __keep)
+        shift
+        world_keep "$@"
+        exit
+        ;;
+    __hold)
+        shift
+        world_hold "$@"
+        exit
+        ;;
+    esac
+}
