@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "standard_streams.h"
 #include "system_error.h"
 #include "utf8_text.h"
 #include "wide_text.h"
@@ -55,18 +56,6 @@ TKernelHandle CreateTemporaryFile(const std::u16string& folder, std::u16string& 
     return {};
 }
 
-bool WriteAll(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        const DWORD count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-        if (!WriteFile(file, bytes.data(), count, &written, nullptr) || written == 0) {
-            return false;
-        }
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
 // Another process renaming onto the same target at this moment makes Windows refuse for an instant (the target
 // is open for its replacement): a few more tries.
 bool MoveOver(const std::u16string& from, const std::u16string& to) {
@@ -107,7 +96,7 @@ std::string WriteFileWhole(std::u16string_view path, std::string_view bytes) {
     if (!file) {
         return "cannot write " + shown + ": " + SystemErrorText(GetLastError());
     }
-    bool written = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
+    bool written = WriteAllBytes(file.get(), bytes) && FlushFileBuffers(file.get());
     DWORD error = written ? ERROR_SUCCESS : GetLastError();
     file.reset();
     if (written && !MoveOver(temporary, target)) {

@@ -34,18 +34,6 @@ bool WriteToConsole(HANDLE console, std::string_view utf8) {
     return true;
 }
 
-bool WriteBytes(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        const DWORD count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-        if (!WriteFile(file, bytes.data(), count, &written, nullptr) || written == 0) {
-            return false;
-        }
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool IsConsole(DWORD standardHandle) {
@@ -59,7 +47,7 @@ bool WriteStandard(DWORD standardHandle, std::string_view utf8) {
     if (!IsUsable(handle)) {
         return utf8.empty();
     }
-    return IsConsole(standardHandle) ? WriteToConsole(handle, utf8) : WriteBytes(handle, utf8);
+    return IsConsole(standardHandle) ? WriteToConsole(handle, utf8) : WriteAllBytes(handle, utf8);
 }
 
 std::string WithCrLf(std::string_view text) {
@@ -72,4 +60,16 @@ std::string WithCrLf(std::string_view text) {
         result += text[i];
     }
     return result;
+}
+
+bool WriteAllBytes(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        if (!WriteFile(file, bytes.data(), count, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
 }

@@ -15,5 +15,8 @@ bool IsConsole(DWORD standardHandle);
 // Writes all of `utf8`; false when it could not (no such handle, a closed pipe, a full disk).
 bool WriteStandard(DWORD standardHandle, std::string_view utf8);
 
+// Writes all of `bytes` to a file or pipe, in pieces WriteFile takes; false when it could not.
+bool WriteAllBytes(HANDLE file, std::string_view bytes);
+
 // Text with CR LF line ends, as files on Windows have them.
 std::string WithCrLf(std::string_view text);
