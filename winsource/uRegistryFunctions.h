@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "registry_functions.h"
 #include "win_handles.h"
 
 // The access masks a key is opened with, in the order they are tried: read-only, each narrower than the
@@ -17,11 +18,11 @@ inline constexpr REGSAM kReadAccessMasks[] = {
     KEY_QUERY_VALUE,
 };
 
-// The two registry calls the reads make. The program uses the system's own; tests put in wrappers that watch
-// the arguments or change a value between two calls, and then make the real call.
+// The two registry calls the reads make. The program uses its own (registry_functions.h); tests put in wrappers that
+// watch the arguments or change a value between two calls, and then make the real call.
 struct TRegistryCalls {
-    decltype(&RegOpenKeyExW) openKey = RegOpenKeyExW;
-    decltype(&RegQueryValueExW) queryValue = RegQueryValueExW;
+    decltype(&RegOpenKeyExW) openKey = SystemRegistryFunctions().openKey;
+    decltype(&RegQueryValueExW) queryValue = SystemRegistryFunctions().queryValue;
 };
 
 // Opens `keyPath` under `root` with the first mask above that succeeds, each with `view` added: 0 for the

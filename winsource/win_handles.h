@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "registry_functions.h"
+
 // Move-only owners of the Win32 handles the program acquires: registry keys, GDI objects, kernel handles and DCs. Each
 // frees its handle exactly once, on every path, errors included.
 
@@ -45,7 +47,7 @@ inline void FreeKernelHandle(HANDLE handle) {
     CloseHandle(handle);
 }
 inline void FreeKey(HKEY key) {
-    RegCloseKey(key);
+    SystemRegistryFunctions().closeKey(key);
 }
 }  // namespace handle_detail
 

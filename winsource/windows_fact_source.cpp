@@ -90,9 +90,10 @@ int TWindowsFactSource::GetCleanBootMode() {
 }
 
 int BootModeFromRegistry() {
+    const TRegistryFunctions registry = SystemRegistryFunctions();
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Option", 0, KEY_QUERY_VALUE,
-                      &key) != ERROR_SUCCESS) {
+    if (registry.openKey(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Option", 0,
+                         KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
         return 0;
     }
     const TRegKey owner(key);
@@ -100,7 +101,7 @@ int BootModeFromRegistry() {
     DWORD value = 0;
     DWORD size = sizeof value;
     // Anything but a DWORD is no boot option the loader wrote.
-    if (RegQueryValueExW(key, L"OptionValue", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+    if (registry.queryValue(key, L"OptionValue", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
             ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof value) {
         return 0;
