@@ -265,3 +265,25 @@ world_internal() {
         ;;
     esac
 }
+
+# cover_tmp MODE PATH...: covers /tmp with the world's own tmpfs, keeping in sight each PATH that lies under
+# /tmp (a project cloned there, a world's folder made there), bound back at the same place.
+cover_tmp() {
+    local mode=$1 path fd i
+    shift
+    local kept=() fds=()
+    for path in "$@"; do
+        path=$(realpath -m "$path")
+        [[ $path == /tmp/* && -d $path ]] || continue
+        exec {fd}<"$path"
+        kept+=("$path")
+        fds+=("$fd")
+    done
+    mount -t tmpfs -o "mode=$mode" tmpfs /tmp
+    for i in "${!kept[@]}"; do
+        mkdir -p "${kept[$i]}"
+        # mount(8) would otherwise resolve the descriptor's link to its path, now under the new tmpfs.
+        mount --no-canonicalize --bind "/proc/self/fd/${fds[$i]}" "${kept[$i]}"
+        eval "exec ${fds[$i]}<&-"
+    done
+}
