@@ -15,6 +15,9 @@
 
 // Nothing escapes: any error is one line on standard error and status 1.
 int wmain(int argc, wchar_t** argv) {
+    // A tool run from logon scripts and scheduled tasks must never wait on a box nobody sees: no "There is no
+    // disk in the drive" for an --output on an empty drive, no error box if it fails.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     // Before anything loads a DLL by name, as in the window.
     RestrictDllSearchToSystem();
     try {
