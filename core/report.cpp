@@ -241,6 +241,22 @@ constexpr std::u16string_view kFirmwareKeyCaption = u"Product key (firmware)";
 
 }  // namespace
 
+int WorseStatus(int a, int b) {
+    const auto rank = [](int status) { return status == kExitFailure ? 3 : status == kExitBadValue ? 2 : status; };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+void AddFirmwareKey(TReport& report, TFirmwareKey firmware, std::string_view problemPrefix) {
+    report.firmwareAsked = true;
+    if (firmware.key) {
+        report.firmwareKey = std::move(firmware.key);
+        return;
+    }
+    std::string problem = std::string(problemPrefix) + firmware.problem;
+    report.error = report.error ? *report.error + "; " + problem : std::move(problem);
+    report.status = WorseStatus(report.status, kExitFailure);
+}
+
 std::u16string SystemTypeFor(std::u16string_view architecture) {
     for (const TArchitectureName& name : kArchitectureNames) {
         if (EqualIgnoringAsciiCase(architecture, name.stored)) {

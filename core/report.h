@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fact_sheet.h"
+#include "msdm_table.h"
 
 // The report of one installation, as the command-line tools give it to people and scripts: the fifteen rows,
 // the facts the window does not show, warnings, and the error that stopped the reading. One module writes it
@@ -53,6 +54,14 @@ struct TReport {
     std::optional<std::string> error;
     int status = kExitOk;
 };
+
+// The worse of two exit statuses: kExitFailure outranks kExitBadValue (nothing read, or a fact asked for and not
+// read, is worse than a bad value), and both outrank kExitOk.
+int WorseStatus(int a, int b);
+
+// Records the firmware's key in `report`, or why it was not read: then `problemPrefix` and the problem join the
+// report's error (after a bad value's message, when there is one) and the status becomes the worse one.
+void AddFirmwareKey(TReport& report, TFirmwareKey firmware, std::string_view problemPrefix);
 
 // The text of "System Type" for a stored architecture name: x86, AMD64, ARM64 and IA64 by their edition names,
 // any other name as it is stored.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,40 @@ TEST(CollectReport, ABadValueStopsTheReadingAndLeavesTheLaterRowsUnread) {
     const std::string text = ReportText(report);
     EXPECT_EQ(text.find("Installation Date"), std::string::npos) << text;
     EXPECT_EQ(text.find("Total Physical RAM"), std::string::npos) << text;
+}
+
+// Both tools end with the worst status met: a fact asked for and not read outranks a bad value.
+TEST(AddFirmwareKey, AKeyNotReadIsAFailureThatOutranksABadValueAndKeepsItsMessage) {
+    struct Case {
+        const char* name;
+        int status;
+        std::optional<std::string> error;
+        TFirmwareKey firmware;
+        int expectedStatus;
+        std::optional<std::string> expectedError;
+    };
+    const Case cases[] = {
+        {"read", kExitOk, std::nullopt, {"KEY", ""}, kExitOk, std::nullopt},
+        {"not read", kExitOk, std::nullopt, {std::nullopt, "no table"}, kExitFailure, "table: no table"},
+        {"read after a bad value", kExitBadValue, "bad", {"KEY", ""}, kExitBadValue, "bad"},
+        {"not read after a bad value",
+         kExitBadValue,
+         "bad",
+         {std::nullopt, "no table"},
+         kExitFailure,
+         "bad; table: no table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReport report;
+        report.status = c.status;
+        report.error = c.error;
+        AddFirmwareKey(report, c.firmware, "table: ");
+        EXPECT_TRUE(report.firmwareAsked);
+        EXPECT_EQ(report.firmwareKey, c.firmware.key);
+        EXPECT_EQ(report.status, c.expectedStatus);
+        EXPECT_EQ(report.error, c.expectedError);
+    }
 }
 
 TEST(TerminalSafe, NoStoredCharacterCanEndALineOrStartAnEscapeSequence) {

@@ -81,12 +81,6 @@ class EUsage : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// 1 outranks 2 (nothing read at all is worse than a bad value), and both outrank 0.
-int Worse(int a, int b) {
-    const auto rank = [](int status) { return status == kExitFailure ? 3 : status == kExitBadValue ? 2 : status; };
-    return rank(a) >= rank(b) ? a : b;
-}
-
 void SetFormat(TOptions& options, TFormat format) {
     if (options.formatGiven && options.format != format) {
         throw EUsage("choose one of --json, --jsonl and --csv");
@@ -252,18 +246,6 @@ TRead ReadInstallation(const std::string& path, bool asWindow) {
     return read;
 }
 
-void AddFirmwareKey(const std::string& tablePath, TReport& report) {
-    report.firmwareAsked = true;
-    TFirmwareKey firmware = ReadFirmwareProductKey(tablePath);
-    if (firmware.key) {
-        report.firmwareKey = std::move(firmware.key);
-        return;
-    }
-    const std::string problem = tablePath + ": " + firmware.problem;
-    report.error = report.error ? *report.error + "; " + problem : problem;
-    report.status = Worse(report.status, kExitFailure);
-}
-
 // Writes each report as it is made, so that memory stays flat however many there are.
 class TReportWriter {
   public:
@@ -394,16 +376,16 @@ int ReadAll(const TOptions& options, std::FILE* out, TMessages& messages) {
         }
         TReport& report = read.report;
         if (options.firmwareTable) {
-            AddFirmwareKey(*options.firmwareTable, report);
+            AddFirmwareKey(report, ReadFirmwareProductKey(*options.firmwareTable), *options.firmwareTable + ": ");
         }
         ReportMessages(report, read.where, messages);
         writer.Write(report);
-        status = Worse(status, report.status);
+        status = WorseStatus(status, report.status);
         messages.Progress(++done, paths.Total(), *path);
     }
     if (done == 0 && options.firmwareTable) {
         TReport report;
-        AddFirmwareKey(*options.firmwareTable, report);
+        AddFirmwareKey(report, ReadFirmwareProductKey(*options.firmwareTable), *options.firmwareTable + ": ");
         ReportMessages(report, {}, messages);
         writer.Write(report);
         status = report.status;

@@ -11,22 +11,6 @@ namespace {
 
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
-void AddFirmwareKey(TReport& report, const TFirmwareKey& key) {
-    report.firmwareAsked = true;
-    if (key.key) {
-        report.firmwareKey = key.key;
-        return;
-    }
-    std::string problem = "the firmware's product key was not read: " + key.problem;
-    // A bad value's message stays the report's error; this one then joins the warnings.
-    if (report.status == kExitOk) {
-        report.status = kExitFailure;
-        report.error = std::move(problem);
-    } else {
-        report.warnings.push_back(std::move(problem));
-    }
-}
-
 bool WriteError(std::string_view text) {
     const bool console = IsConsole(STD_ERROR_HANDLE);
     return WriteStandard(STD_ERROR_HANDLE, console ? std::string(text) : WithCrLf(text));
@@ -40,7 +24,8 @@ TReport MakeReport(const TReportOptions& options, TReportMachine& machine) {
     CollectReport(machine.source, machine.locale, options.asWindow, {}, report);
     if (options.firmware) {
         AddFirmwareKey(report,
-                       options.firmwareTable ? ReadFirmwareKeyFile(*options.firmwareTable) : machine.readFirmwareKey());
+                       options.firmwareTable ? ReadFirmwareKeyFile(*options.firmwareTable) : machine.readFirmwareKey(),
+                       "the firmware's product key was not read: ");
     }
     return report;
 }
