@@ -137,6 +137,7 @@ int THiveFactSource::GetCleanBootMode() {
 
 std::optional<THiveValue> THiveFactSource::SoftwareValue(std::u16string_view keyPath, std::u16string_view valueName,
                                                          std::size_t fetchUpTo) {
+    lastReadSystem_ = false;
     auto found = softwareKeys_.find(keyPath);
     if (found == softwareKeys_.end()) {
         found = softwareKeys_.emplace(std::u16string(keyPath), software_.FindKey(keyPath)).first;
@@ -154,6 +155,7 @@ std::u16string THiveFactSource::ReadProcessorArchitecture() {
 
 std::u16string THiveFactSource::ReadCurrentControlSetString(std::u16string_view keyPath,
                                                             std::u16string_view valueName) {
+    lastReadSystem_ = system_.has_value();
     if (controlSetError_) {
         std::rethrow_exception(controlSetError_);
     }

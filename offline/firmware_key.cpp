@@ -34,7 +34,8 @@ TFirmwareKey ReadFirmwareProductKey(const std::string& path) {
     if (file.fd < 0) {
         const int error = errno;
         if (error == ENOENT) {
-            return {std::nullopt, "no MSDM table (this firmware keeps no product key)"};
+            return {std::nullopt,
+                    path == kMsdmTablePath ? "no MSDM table (this firmware keeps no product key)" : "no such file"};
         }
         return {std::nullopt, CannotRead(error)};
     }

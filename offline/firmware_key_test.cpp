@@ -18,7 +18,12 @@ TEST(FirmwareKeyTest, ReadsTheTableFileOrSaysItIsAbsent) {
     EXPECT_EQ(ReadFirmwareProductKey(folder / "MSDM").key, std::string(kKey));
     const TFirmwareKey absent = ReadFirmwareProductKey(folder / "absent");
     EXPECT_EQ(absent.key, std::nullopt);
-    EXPECT_EQ(absent.problem, "no MSDM table (this firmware keeps no product key)");
+    EXPECT_EQ(absent.problem, "no such file");
+    // Only the firmware's own table, when absent, means the firmware keeps no key.
+    struct stat status {};
+    if (stat(kMsdmTablePath, &status) != 0) {
+        EXPECT_EQ(ReadFirmwareProductKey(kMsdmTablePath).problem, "no MSDM table (this firmware keeps no product key)");
+    }
 }
 
 TEST(FirmwareKeyTest, ReadsNoMoreThanATableCanHoldAndOnlyFromAFile) {

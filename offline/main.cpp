@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@ int main(int argc, char** argv) {
     try {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
         return RunOfflineTool(arguments, stdout, stderr, isatty(STDERR_FILENO) == 1);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // Nothing escapes: not even a failure to hold the arguments.
         std::fputs("brennow-offline: out of memory\n", stderr);
-        return kExitFailure;
+    } catch (...) {
+        std::fputs("brennow-offline: an unexpected error\n", stderr);
     }
+    return kExitFailure;
 }

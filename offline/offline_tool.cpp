@@ -1,9 +1,11 @@
 #include "offline_tool.h"
 
-#include <chrono>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -74,6 +76,11 @@ struct TOptions {
     std::optional<std::string> firmwareTable;  // set when the firmware's key is asked for
     std::optional<std::string> from;
     std::vector<std::string> paths;
+};
+
+class EOutputError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 class EUsage : public std::runtime_error {
@@ -234,12 +241,14 @@ TRead ReadInstallation(const std::string& path, bool asWindow) {
         } catch (const ERegistryException& error) {
             architectureError = error;
         }
+        const std::string architectureHive = source.LastReadHive();
         CollectReport(source, EnglishDateLocale(), asWindow, kRunningMachineRows, report);
+        read.where = source.LastReadHive();
         if (architectureError && report.status == kExitOk) {
             report.error = Utf8FromUtf16(architectureError->Message());
             report.status = kExitBadValue;
+            read.where = architectureHive;
         }
-        read.where = hives.software;
     } catch (const EHiveError& error) {
         report = FailedReport(path, error.what());
     }
@@ -271,10 +280,31 @@ class TReportWriter {
                 break;
         }
         written_ = true;
-        std::fwrite(text.data(), 1, text.size(), out_);
+        WriteRecord(text);
     }
 
   private:
+    // One record, one write(2): runs side by side into one file (xargs -P) never cut into each other's
+    // records, and a failed write stops the run at once. A stream without a descriptor goes through stdio.
+    void WriteRecord(const std::string& text) {
+        const int fd = fileno(out_);
+        if (fd < 0) {
+            std::fwrite(text.data(), 1, text.size(), out_);
+            return;
+        }
+        std::fflush(out_);
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            if (wrote < 0) {
+                throw EOutputError(std::string("cannot write the output: ") + std::strerror(errno));
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+    }
+
     std::FILE* out_;
     TFormat format_;
     bool several_;
@@ -284,14 +314,12 @@ class TReportWriter {
 struct TFileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
-struct TFree {
-    void operator()(char* p) const noexcept { std::free(p); }
-};
 
 // The paths given on the command line, then those read from --from, one at a time.
 class TPathList {
   public:
-    explicit TPathList(const TOptions& options) : paths_(options.paths), listName_(options.from.value_or("")) {
+    explicit TPathList(const TOptions& options)
+        : paths_(options.paths), listName_(options.from == "-" ? "standard input" : options.from.value_or("")) {
         if (!options.from) {
             return;
         }
@@ -315,23 +343,29 @@ class TPathList {
             return paths_[next_++];
         }
         while (lines_) {
-            char* buffer = line_.release();
-            errno = 0;
-            const ssize_t length = getline(&buffer, &capacity_, lines_);
-            line_.reset(buffer);
-            if (length < 0 && errno == ENOMEM) {
-                throw std::bad_alloc();
+            std::string line;
+            ++lineNumber_;
+            int c;
+            while ((c = getc_unlocked(lines_)) != EOF && c != '\n') {
+                // Not a list of paths (a binary file, or find -print0's output): refused rather than read as
+                // paths cut at their first NUL, or held whole however large.
+                if (c == '\0') {
+                    throw EHiveError(LineName() + " holds a NUL byte: not a path (one path a line)");
+                }
+                if (line.size() == kListLineLimit) {
+                    throw EHiveError(LineName() + " is longer than " + std::to_string(kListLineLimit) +
+                                     " bytes: not a path");
+                }
+                line.push_back(static_cast<char>(c));
             }
-            if (length < 0 && std::ferror(lines_)) {
-                throw EHiveError(listName_ + ": cannot read the list of installations: " + std::strerror(errno));
-            }
-            if (length < 0) {
+            if (c == EOF) {
+                if (std::ferror(lines_)) {
+                    throw EHiveError(listName_ + ": cannot read the list of installations: " + std::strerror(errno));
+                }
                 lines_ = nullptr;
-                break;
             }
-            std::string line(buffer, static_cast<std::size_t>(length));
             // One path a line; lists written on Windows end their lines with CR LF.
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
             }
             if (!line.empty()) {
@@ -342,13 +376,17 @@ class TPathList {
     }
 
   private:
+    // A line that holds a path: no longer than the longest path the system takes, with a CR after it.
+    static constexpr std::size_t kListLineLimit = PATH_MAX;
+
+    std::string LineName() const { return listName_ + ": line " + std::to_string(lineNumber_); }
+
     const std::vector<std::string>& paths_;
     std::string listName_;
     std::size_t next_ = 0;
     std::unique_ptr<std::FILE, TFileCloser> file_;
     std::FILE* lines_ = nullptr;
-    std::unique_ptr<char, TFree> line_;
-    std::size_t capacity_ = 0;
+    std::size_t lineNumber_ = 0;
 };
 
 void ReportMessages(const TReport& report, const std::string& where, TMessages& messages) {
@@ -365,6 +403,8 @@ int ReadAll(const TOptions& options, std::FILE* out, TMessages& messages) {
     TPathList paths(options);
     const bool several = options.from || options.paths.size() > 1;
     TReportWriter writer(out, options.format, several);
+    // The progress line is cleared before a record goes to the same terminal.
+    const bool outIsTerminal = fileno(out) >= 0 && isatty(fileno(out)) == 1;
     int status = kExitOk;
     std::size_t done = 0;
     while (const std::optional<std::string> path = paths.Next()) {
@@ -379,9 +419,15 @@ int ReadAll(const TOptions& options, std::FILE* out, TMessages& messages) {
             AddFirmwareKey(report, ReadFirmwareProductKey(*options.firmwareTable), *options.firmwareTable + ": ");
         }
         ReportMessages(report, read.where, messages);
+        if (outIsTerminal) {
+            messages.ClearProgress();
+        }
         writer.Write(report);
         status = WorseStatus(status, report.status);
-        messages.Progress(++done, paths.Total(), *path);
+        ++done;
+        if (several) {
+            messages.Progress(done, paths.Total(), *path);
+        }
     }
     if (done == 0 && options.firmwareTable) {
         TReport report;
@@ -416,6 +462,9 @@ int RunOfflineTool(const std::vector<std::string>& arguments, std::FILE* out, st
         messages.Line(std::string(error.what()) + " (see --help)");
         return kExitUsage;
     } catch (const EHiveError& error) {
+        messages.Line(error.what());
+        return kExitFailure;
+    } catch (const EOutputError& error) {
         messages.Line(error.what());
         return kExitFailure;
     } catch (const std::bad_alloc&) {

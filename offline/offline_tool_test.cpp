@@ -319,6 +319,36 @@ TEST(OfflineToolTest, ABadValueGivesItsMessageTheRowsBeforeItAndStatus2) {
     }
 }
 
+// The message names the hive that holds the bad value: these three live in SYSTEM.
+TEST(OfflineToolTest, ABadValueInSystemIsNamedWithTheSystemHive) {
+    struct Case {
+        std::string value;
+        std::uint32_t type;
+        std::vector<std::uint8_t> data;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"PROCESSOR_ARCHITECTURE", kRegDword, DwordBytes(9), "Invalid data type for 'PROCESSOR_ARCHITECTURE'"},
+        {"ComputerName", kRegDword, DwordBytes(1), "Invalid data type for 'ComputerName'"},
+        {"Current", kRegSz, StringData(u"1"), "Invalid data type for 'Current'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const TTempFolder folder;
+        TInstallation installation = WineLikeInstallation();
+        for (TFixtureValue& value : installation) {
+            if (value.hive == THiveName::System && value.name == c.value) {
+                value.type = c.type;
+                value.data = c.data;
+            }
+        }
+        const THivePaths hives = WriteInstallation(folder.Path(), installation);
+        const TRun run = RunTool({hives.software});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "brennow-offline: " + hives.system + ": " + c.message + "\n");
+    }
+}
+
 TEST(OfflineToolTest, RowsNeverReadAreNullInJsonAndCsvAndLeftOutOfTheText) {
     const TTempFolder folder;
     TInstallation installation =
@@ -599,7 +629,7 @@ TEST(OfflineToolTest, FirmwareKeyOrOneLineSayingWhyNotAndStatus1) {
         std::string why;
     };
     const Case failures[] = {
-        {folder / "absent", "no MSDM table (this firmware keeps no product key)"},
+        {folder / "absent", "no such file"},
         {folder / "huge", "larger than 1024 bytes: not an MSDM table"},
         {folder / "vol", "not a table file"},
     };
@@ -669,6 +699,85 @@ TEST(OfflineToolTest, ManyInstallationsInOneRunEachARecord) {
     EXPECT_EQ(text.err, "brennow-offline: " + folder / "absent" + ": no such file or folder\n");
     (void)seven;
     (void)ten;
+}
+
+// A list that holds something other than paths (a binary file, find -print0's output) stops the run at the
+// line that shows it, after the records of the lines before it.
+TEST(OfflineToolTest, AListLineThatCannotBeAPathStopsTheRun) {
+    const TTempFolder folder;
+    WriteInstallation(folder / "vol", WineLikeInstallation());
+    struct Case {
+        const char* name;
+        std::string second;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a NUL byte", std::string("vol\0x", 5), "line 2 holds a NUL byte: not a path (one path a line)"},
+        {"a line longer than any path", std::string(5000, 'a'), "line 2 is longer than 4096 bytes: not a path"},
+        {"endless", std::string(1 << 20, 'a'), "line 2 is longer than 4096 bytes: not a path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list = folder / "vol" + "\n" + c.second + "\n" + folder / "vol" + "\n";
+        WriteFileBytes(folder / "list", {list.begin(), list.end()});
+        const TRun fromFile = RunTool({"--jsonl", "--from", folder / "list"});
+        EXPECT_EQ(fromFile.status, 1);
+        EXPECT_EQ(fromFile.err, "brennow-offline: " + folder / "list" + ": " + c.why + "\n");
+        EXPECT_EQ(Lines(fromFile.out).size(), 1u) << fromFile.out;
+        const TRun fromInput = RunTool({"--jsonl", "--from", "-"}, list);
+        EXPECT_EQ(fromInput.err, "brennow-offline: standard input: " + c.why + "\n");
+    }
+}
+
+// Each record leaves in one piece: runs side by side into one file (xargs -P) give whole lines.
+TEST(OfflineToolTest, RunsSideBySideIntoOneFileGiveWholeRecords) {
+    const TTempFolder folder;
+    WriteInstallation(folder / "vol", WineLikeInstallation());
+    std::string list;
+    for (int i = 0; i < 300; ++i) {
+        list += folder / "vol" + "\n";
+    }
+    WriteFileBytes(folder / "list", {list.begin(), list.end()});
+    const std::string out = folder / "out";
+    const int shared = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(shared, 0);
+    std::string listPath = folder / "list";
+    std::vector<pid_t> children;
+    for (const char* format : {"--jsonl", "--jsonl", "--csv", "--csv"}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(shared, STDOUT_FILENO);
+            char* argv[] = {const_cast<char*>(BRENNOW_OFFLINE_EXE), const_cast<char*>(format),
+                            const_cast<char*>("--from"), listPath.data(), nullptr};
+            execve(BRENNOW_OFFLINE_EXE, argv, environ);
+            _exit(126);
+        }
+        children.push_back(child);
+    }
+    close(shared);
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::size_t records = 0;
+    std::size_t rows = 0;
+    // "PATH",0, : a record of a volume read whole.
+    std::string rowStart = "\"";
+    rowStart += folder / "vol";
+    rowStart += "\",0,";
+    for (const std::string& line : Lines(FileText(out))) {
+        if (line.starts_with("{")) {
+            EXPECT_TRUE(json::accept(line)) << line;
+            ++records;
+        } else if (line.starts_with(rowStart)) {
+            ++rows;
+        } else {
+            EXPECT_TRUE(line.starts_with("\xEF\xBB\xBF\"source\",") || line.starts_with("\"source\",")) << line;
+        }
+    }
+    EXPECT_EQ(records, 600u);
+    EXPECT_EQ(rows, 600u);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
