@@ -24,9 +24,13 @@ bool WriteToConsole(HANDLE console, std::string_view utf8) {
     // Consoles before Windows 8 refuse large writes (a 64 KiB shared buffer): a few thousand units at a time.
     constexpr std::size_t kChunk = 8192;
     for (std::size_t done = 0; done < text.size();) {
-        const DWORD count = static_cast<DWORD>(std::min(kChunk, text.size() - done));
+        std::size_t count = std::min(kChunk, text.size() - done);
+        // A piece never ends between the two halves of a character beyond U+FFFF.
+        if (count > 1 && done + count < text.size() && IS_HIGH_SURROGATE(text[done + count - 1])) {
+            --count;
+        }
         DWORD written = 0;
-        if (!WriteConsoleW(console, text.data() + done, count, &written, nullptr) || written == 0) {
+        if (!WriteConsoleW(console, text.data() + done, static_cast<DWORD>(count), &written, nullptr) || written == 0) {
             return false;
         }
         done += written;

@@ -63,6 +63,10 @@ TFirmwareKey ReadFirmwareKeyFile(const std::u16string& path) {
     if (!file) {
         return Failure("cannot open " + name + ": " + SystemErrorText(GetLastError()));
     }
+    // A console, a pipe or a device could keep the read waiting for ever.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return Failure(name + ": not a table file");
+    }
     // One byte more than the limit tells a table that is too large, whatever the file is.
     std::vector<std::uint8_t> table(kMsdmTableLimit + 1);
     DWORD filled = 0;

@@ -456,10 +456,17 @@ TEST(ReportEndToEndTest, TheFirmwaresKeyFromADumpedTable) {
         std::wstring file;
         std::string problem;
     };
+    // A pipe that never sends anything: reading it would wait for ever.
+    const std::wstring pipeName = L"\\\\.\\pipe\\brennow-table-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE pipe =
+        CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     const TCase cases[] = {
         {folder / L"large.bin", "more than an MSDM table holds (1024 bytes)"},
         {folder / L"SLIC.bin", "not an MSDM table"},
         {folder / L"absent.bin", "cannot open"},
+        {pipeName, "not a table file"},
+        {L"NUL", "not a table file"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -474,6 +481,7 @@ TEST(ReportEndToEndTest, TheFirmwaresKeyFromADumpedTable) {
         EXPECT_NE(report.at("error").get<std::string>().find(c.problem), std::string::npos);
         ExpectFactsOfThisMachine(report.at("facts"));
     }
+    CloseHandle(pipe);
 }
 
 // The real GetSystemFirmwareTable: Wine has no ACPI tables, so the key is not read there; on a PC whose
