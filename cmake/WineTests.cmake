@@ -1,5 +1,5 @@
-# Windows tests run on the 64-bit build under wine64. This machine's kernel cannot execute 32-bit code, so
-# the shipped 32-bit build runs only in the WOW64 world (scripts/wow64-world), started by 64-bit tests.
+# Windows tests run on the 64-bit build under wine64; the shipped 32-bit build runs only in the WOW64 world
+# (scripts/wow64-world, 64-bit and 32-bit Wine in a chroot), started by 64-bit tests.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     set(BRENNOW_CAN_RUN_WINDOWS ON)
 else()

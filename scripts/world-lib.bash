@@ -31,7 +31,8 @@ step() {
     shift 2
     echo "== $what" >>"$log"
     local status=0
-    "$@" </dev/null >>"$log" 2>&1 || status=$?
+    # Not the world's lock and control FIFO: only the world's first process holds those.
+    "$@" </dev/null >>"$log" 2>&1 8>&- 9>&- || status=$?
     if [[ $status -ne 0 ]]; then
         echo "$world_name: $what failed (exit $status)" >>"$log"
         return 1
@@ -119,44 +120,57 @@ world_pid() {
 }
 
 # Runs CMD inside the world in DIR, in the caller's directory where the world has it, with the world's
-# display (which its first process wrote into the world's own /tmp). The caller's IDs are kept: they are
-# what the world's own processes run as (root of the namespace), and a user's world may not set groups.
+# display (which its first process wrote into DIR, out of reach of what runs in the world). The caller's IDs
+# are kept: they are what the world's own processes run as (root of the namespace), and a user's world may
+# not set groups.
 world_enter() {
-    local dir=$1 pid
+    local dir=$1 pid display=
     shift
+    [[ -e $dir || -L $dir ]] || world_fail "no world in $dir (start one with: $world_script start $dir)"
+    world_check_dir "$dir"
     pid=$(world_pid "$dir") || world_fail "no world in $dir (start one with: $world_script start $dir)"
+    read -r display <"$dir/display" || true
     exec nsenter --target "$pid" --user --mount --pid --net --preserve-credentials -- /bin/sh -c '
         cd "$1" 2>/dev/null || cd /
-        shift
-        read -r DISPLAY </tmp/.world-display && export DISPLAY
-        exec "$@"' sh "$PWD" "$@"
+        [ -z "$2" ] || export DISPLAY="$2"
+        shift 2
+        exec "$@"' sh "$PWD" "$display" "$@"
 }
 
-# DIR holds a world's lock, control FIFO, record and start-up log. It is made here (mode 700) or must be
-# one made here before; anything else is refused, never emptied.
-world_claim_dir() {
+# DIR must be a folder of this user's, mode 700, that a world of these scripts made: checked before anything
+# in it is read, written or signalled.
+world_check_dir() {
     local dir=$1
     [[ ! -L $dir ]] || world_fail "$dir is a symbolic link; not using it"
+    [[ -d $dir && $(stat -c %u:%a "$dir") == "$(id -u):700" ]] ||
+        world_fail "$dir is not a folder of this user's with mode 700; not using it"
+    [[ -f $dir/$world_stamp ]] || world_fail "$dir was not made by $world_name; not touching it"
+}
+
+# DIR holds a world's lock, control FIFO, record, display and start-up log. It is made here (mode 700) or
+# must be one made here before; anything else, an empty folder too, is refused and kept as it is.
+world_claim_dir() {
+    local dir=$1
+    [[ -n $dir ]] || world_fail "no folder given"
+    [[ ! -L $dir ]] || world_fail "$dir is a symbolic link; not using it"
     if [[ -e $dir ]]; then
-        [[ -d $dir && $(stat -c %u "$dir") == $(id -u) ]] ||
-            world_fail "$dir exists and is not a folder of this user; not using it"
-        [[ -f $dir/$world_stamp || -z $(ls -A "$dir") ]] ||
-            world_fail "$dir exists and was not made by $world_name; not using it"
-    else
-        mkdir -p "$(dirname "$dir")"
-        mkdir -m 700 "$dir"
+        [[ -d $dir && -f $dir/$world_stamp ]] || world_fail "$dir exists and was not made by $world_name; not using it"
+        world_check_dir "$dir"
+        return 0
     fi
-    chmod 700 "$dir"
+    mkdir -p "$(dirname "$dir")" 2>/dev/null || world_fail "cannot make the folder holding $dir"
+    mkdir -m 700 "$dir" 2>/dev/null || world_fail "cannot make $dir"
     touch "$dir/$world_stamp"
 }
 
 # Ends the world in DIR, if one is up, and removes the files a world leaves there.
 world_stop() {
     local dir=$1
-    [[ -e $dir ]] || return 0
-    [[ -f $dir/$world_stamp ]] || world_fail "$dir was not made by $world_name; not touching it"
+    [[ -e $dir || -L $dir ]] || return 0
+    world_check_dir "$dir"
     world_end "$dir"
-    rm -f "$dir/lock" "$dir/control" "$dir/world" "$dir/start.log" "$dir/$world_stamp"
+    rm -f "$dir/lock" "$dir/control" "$dir/world" "$dir/display" "$dir/starting" "$dir/start.log" \
+        "$dir/$world_stamp"
     rmdir "$dir" 2>/dev/null || true
 }
 
@@ -167,9 +181,14 @@ world_start() {
     local dir=$1 net=$2
     shift 2
     world_claim_dir "$dir"
-    world_end "$dir"
     dir=$(realpath "$dir")
-    rm -f "$dir/world" "$dir/start.log"
+    # One start at a time in DIR, and never over a world that is up there.
+    local starting
+    exec {starting}>>"$dir/starting"
+    flock -n "$starting" || world_fail "another start of a world in $dir is under way"
+    [[ ! -e $dir/lock ]] || flock -n "$dir/lock" true ||
+        world_fail "a world is already running in $dir (end it with: $world_script stop $dir)"
+    rm -f "$dir/world" "$dir/display" "$dir/start.log"
     [[ -p $dir/control ]] || { rm -f "$dir/control" && mkfifo -m 600 "$dir/control"; }
     local owner=${world_owner:-$PPID} status ready=
     # The keeper's output is this pipe only, so that CTest does not wait for it; it says "ready" on it.
@@ -178,10 +197,14 @@ world_start() {
         </dev/null 2>>"$dir/start.log")
     read -r -u "$status" ready || true
     exec {status}<&-
-    [[ $ready == ready ]] && world_pid "$dir" >/dev/null && return 0
+    if [[ $ready == ready ]] && world_pid "$dir" >/dev/null; then
+        exec {starting}>&-
+        return 0
+    fi
     echo "$world_name: the world in $dir did not start; its log:" >&2
     tail -n 60 "$dir/start.log" >&2
     world_stop "$dir"
+    exec {starting}>&-
     return 1
 }
 

@@ -203,14 +203,74 @@ kill_halfway() {
     [ "$(cat "$work/root.log")" = "earlier log" ]
 }
 
-@test "a state folder the script did not make is refused and kept" {
+@test "a state folder the script did not make, an empty one or another user's, is refused and kept" {
     mkdir "$work/mine"
     echo data >"$work/mine/notes"
-    run "$scripts/wine-session" start "$work/mine"
-    [ "$status" -ne 0 ]
-    run "$scripts/wine-session" stop "$work/mine"
-    [ "$status" -ne 0 ]
+    mkdir -m 755 "$work/empty"
+    # Another user's, dressed as a world's folder: its lock held, its record naming a process, its control
+    # FIFO a link to a file of root's.
+    mkdir -m 700 "$work/theirs"
+    touch "$work/theirs/.brennow-world" "$work/theirs/lock"
+    echo keep >"$work/victim"
+    ln -s "$work/victim" "$work/theirs/control"
+    start_victim
+    echo "pid $victim_pid" >"$work/theirs/world"
+    chown -R nobody "$work/theirs"
+    flock "$work/theirs/lock" sleep 600 </dev/null >/dev/null 2>&1 3>&- &
+    victims+=($!)
+    local script folder
+    for script in wine-session wow64-world; do
+        for folder in mine empty theirs; do
+            run "$scripts/$script" start "$work/$folder"
+            [ "$status" -ne 0 ]
+            run "$scripts/$script" stop "$work/$folder"
+            [ "$status" -ne 0 ]
+            run "$scripts/$script" exec "$work/$folder" cmd /c echo hi
+            [ "$status" -ne 0 ]
+            [[ $output == *"not a folder of this user's"* || $output == *"not made by"* ]]
+        done
+    done
     [ "$(cat "$work/mine/notes")" = data ]
+    [ "$(stat -c %a "$work/empty")" = 755 ]
+    [ "$(cat "$work/victim")" = keep ]
+    kill -0 "$victim_pid"
+}
+
+@test "a command line without its folder is one usage line" {
+    local script verb
+    for script in wine-session wow64-world; do
+        for verb in start stop exec; do
+            run "$scripts/$script" "$verb"
+            [ "$status" -eq 2 ]
+            [[ ${#lines[@]} -eq 1 && ${lines[0]} == "usage: $script "* ]]
+            run "$scripts/$script" "$verb" ""
+            [ "$status" -eq 2 ]
+        done
+    done
+}
+
+@test "two starts in one folder at once: one world comes up, the other start is refused and ends nothing" {
+    local first second s1=0 s2=0
+    "$scripts/wine-session" start "$work/c" </dev/null >"$work/c1.log" 2>&1 3>&- &
+    first=$!
+    "$scripts/wine-session" start "$work/c" </dev/null >"$work/c2.log" 2>&1 3>&- &
+    second=$!
+    wait "$first" || s1=$?
+    wait "$second" || s2=$?
+    [ $((s1 == 0)) -ne $((s2 == 0)) ]
+    run "$scripts/wine-session" exec "$work/c" cmd /c echo up
+    [ "$status" -eq 0 ]
+    [[ $output == *up* ]]
+    "$scripts/wine-session" stop "$work/c"
+}
+
+@test "what runs in a WOW64 world cannot change its chroot" {
+    needs_chroot
+    [[ -n ${BRENNOW_TEST_WOW64_WORLD:-} ]] || skip "no WOW64 world up (CTest starts one for these tests)"
+    run "$scripts/wow64-world" exec "$BRENNOW_TEST_WOW64_WORLD" cmd /c 'echo x > Z:\usr\bin\brennow-planted'
+    [ ! -e "$root/usr/bin/brennow-planted" ]
+    run "$scripts/wow64-world" exec "$BRENNOW_TEST_WOW64_WORLD" cmd /c echo still here
+    [ "$status" -eq 0 ]
 }
 
 # Two worlds of SCRIPT at once: both run a program, and ending one (through its owner's death, as when
@@ -235,6 +295,10 @@ two_at_once() {
     run "$script" exec "$b" cmd /c echo from b
     [ "$status" -eq 0 ]
     [[ $output == *"from b"* ]]
+    # Starting a world where one is up is refused and leaves it running.
+    run "$script" start "$a"
+    [ "$status" -ne 0 ]
+    [[ $output == *"already running"* ]]
     kill -KILL "$owner"
     wait_gone pid "$pidns"
     run "$script" exec "$a" cmd /c echo still a
