@@ -2,7 +2,7 @@
 #
 # A world is a set of processes in namespaces of their own: user (with the world's own binfmt_misc
 # instance), mount (every bind, /proc and tmpfs of the world is private and goes with it), PID (every
-# process of the world dies with its first one) and, mostly, network (its own abstract X sockets). Nothing
+# process of the world dies with its first one), IPC, UTS and, mostly, network (its own abstract X sockets). Nothing
 # a world does needs undoing afterwards; ending it is ending its first process.
 #
 # A world that outlives the command starting it (start DIR, for CTest) is kept by a keeper process outside
@@ -85,7 +85,7 @@ map_ids() {
 ns_start() {
     local net=$1
     shift
-    local flags=(--mount --pid --fork --kill-child --mount-proc --propagation private)
+    local flags=(--mount --pid --ipc --uts --fork --kill-child --mount-proc --propagation private)
     [[ $net != net ]] || flags+=(--net)
     unshare --user -- bash -c '
         read -r _ _ _ parent _ </proc/$$/stat
@@ -130,7 +130,7 @@ world_enter() {
     world_check_dir "$dir"
     pid=$(world_pid "$dir") || world_fail "no world in $dir (start one with: $world_script start $dir)"
     read -r display <"$dir/display" || true
-    exec nsenter --target "$pid" --user --mount --pid --net --preserve-credentials -- /bin/sh -c '
+    exec nsenter --target "$pid" --user --mount --pid --ipc --uts --net --preserve-credentials -- /bin/sh -c '
         cd "$1" 2>/dev/null || cd /
         [ -z "$2" ] || export DISPLAY="$2"
         shift 2
@@ -216,7 +216,8 @@ world_end() {
     exec {control}<>"$dir/control"
     echo stop >&"$control"
     exec {control}>&-
-    flock -w 30 "$dir/lock" true || world_fail "the world in $dir did not end within 30 s"
+    # Killed processes in the middle of disk work end only when it does: minutes on a machine busy with it.
+    flock -w 180 "$dir/lock" true || world_fail "the world in $dir did not end within 180 s"
 }
 
 # The keeper (see the top of this file): __keep DIR OWNER OWNER_START NET CMD...

@@ -264,11 +264,15 @@ kill_halfway() {
     "$scripts/wine-session" stop "$work/c"
 }
 
-@test "what runs in a WOW64 world cannot change its chroot" {
+@test "what runs in a WOW64 world can change neither its chroot nor what only root may touch" {
     needs_chroot
     [[ -n ${BRENNOW_TEST_WOW64_WORLD:-} ]] || skip "no WOW64 world up (CTest starts one for these tests)"
     run "$scripts/wow64-world" exec "$BRENNOW_TEST_WOW64_WORLD" cmd /c 'echo x > Z:\usr\bin\brennow-planted'
     [ ! -e "$root/usr/bin/brennow-planted" ]
+    # A file only root may read, in the world's own /tmp, which the chroot shares.
+    "$scripts/wow64-world" run "$BRENNOW_TEST_WOW64_WORLD" sh -c 'echo SECRET-42 >/tmp/root-only; chmod 600 /tmp/root-only'
+    run "$scripts/wow64-world" exec "$BRENNOW_TEST_WOW64_WORLD" cmd /c 'type Z:\tmp\root-only'
+    [[ $output != *SECRET-42* ]]
     run "$scripts/wow64-world" exec "$BRENNOW_TEST_WOW64_WORLD" cmd /c echo still here
     [ "$status" -eq 0 ]
 }
