@@ -77,10 +77,19 @@ TStartedReport::TStartedReport(const std::vector<std::wstring>& arguments) {
     startup.hStdOutput = outWrite.get();
     startup.hStdError = errWrite.get();
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(ReportExe().c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &process)) {
-        ADD_FAILURE() << "cannot start the report program, error " << GetLastError();
-        return;
+    // Wine now and then refuses one of many processes started at once with ERROR_INTERNAL_ERROR before the
+    // program runs at all (seen once in some hundred starts of eight): that one is tried again.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(ReportExe().c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                           nullptr, &startup, &process)) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
+            ADD_FAILURE() << "cannot start the report program, error " << error;
+            return;
+        }
+        Sleep(100);
     }
     CloseHandle(process.hThread);
     process_.reset(process.hProcess);
