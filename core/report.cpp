@@ -23,15 +23,6 @@ constexpr std::array<TArchitectureName, 4> kArchitectureNames = {{
     {u"IA64", u"64-Bit (Itanium) Edition"},
 }};
 
-char16_t AsciiUpper(char16_t unit) {
-    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
-}
-
-bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char16_t x, char16_t y) { return AsciiUpper(x) == AsciiUpper(y); });
-}
-
 // Passes every read on, keeping the product-key bytes: the report decodes the very bytes the collection read.
 class TKeyKeepingSource final : public TFactSource {
   public:

@@ -255,6 +255,8 @@ TEST(ReportJson, CarriesTheExactTextsWithNullForRowsWithoutAValue) {
         ASSERT_EQ(text.back(), '\n');
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n') == 1, layout == TJsonLayout::OneLine) << text;
         const json report = json::parse(text);
+        // The layout is nlohmann-json's own dump, byte for byte (its ordered kind keeps the fields' order).
+        EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(layout == TJsonLayout::Indented ? 2 : -1) + "\n");
         EXPECT_EQ(report["formatVersion"], kReportFormatVersion);
         EXPECT_EQ(report["source"], "/mnt/disk \"1\"\n\xef\xbf\xbd");
         EXPECT_EQ(report["status"], 2);

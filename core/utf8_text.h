@@ -1,8 +1,25 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 // UTF-16 text as UTF-8. A registry string may hold any 16-bit units: a surrogate without its partner
 // becomes U+FFFD, so the result is always valid UTF-8.
 std::string Utf8FromUtf16(std::u16string_view text);
+
+// Equal once ASCII letters are folded to upper case, every other unit compared as it is: how Windows matches
+// the ASCII names this program looks for (registry keys and values, files on a Windows volume, architecture
+// names), in UTF-8 or UTF-16 alike; a name outside ASCII never matches one of them.
+template <typename TChar>
+bool EqualIgnoringAsciiCase(std::basic_string_view<TChar> a, std::basic_string_view<TChar> b) {
+    const auto upper = [](TChar c) { return c >= TChar('a') && c <= TChar('z') ? TChar(c - 'a' + 'A') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&upper](TChar x, TChar y) { return upper(x) == upper(y); });
+}
+inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return EqualIgnoringAsciiCase<char>(a, b);
+}
+inline bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    return EqualIgnoringAsciiCase<char16_t>(a, b);
+}

@@ -24,22 +24,6 @@ struct TFileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 
-// Windows compares key and value names after upcasing them with its own table. The names this program
-// looks for are ASCII, and ASCII folding is what that table does to ASCII letters; folding only ASCII
-// bytes of UTF-8 leaves every other character as it is, so a name outside ASCII never matches one of ours.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(static_cast<unsigned char>(a[i])) != upper(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::uint32_t LittleEndian32(const unsigned char* bytes) {
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
@@ -79,7 +63,7 @@ std::optional<hive_node_h> THiveFile::Child(hive_node_h parent, const std::strin
     }
     for (const hive_node_h* child = children.get(); *child != 0; ++child) {
         const THivexResult<char> childName(hivex_node_name(hive_.get(), *child));
-        if (childName && SameNameIgnoringCase(childName.get(), name)) {
+        if (childName && EqualIgnoringAsciiCase(childName.get(), name)) {
             return *child;
         }
     }
@@ -120,7 +104,7 @@ std::optional<THiveValue> THiveFile::ReadValue(hive_node_h key, std::u16string_v
     hive_value_h value = 0;
     for (const hive_value_h* candidate = values.get(); *candidate != 0 && value == 0; ++candidate) {
         const THivexResult<char> candidateName(hivex_value_key(hive_.get(), *candidate));
-        if (candidateName && SameNameIgnoringCase(candidateName.get(), name)) {
+        if (candidateName && EqualIgnoringAsciiCase(candidateName.get(), name)) {
             value = *candidate;
         }
     }

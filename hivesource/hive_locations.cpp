@@ -1,23 +1,17 @@
 #include "hive_locations.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "hive_file.h"
+#include "utf8_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
-}
 
 // The entry of `folder` named `name` in any case that is of the wanted kind; an exact match first.
 std::optional<fs::path> EntryIgnoringCase(const fs::path& folder, std::string_view name, fs::file_type kind) {
@@ -27,7 +21,7 @@ std::optional<fs::path> EntryIgnoringCase(const fs::path& folder, std::string_vi
         return exact;
     }
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (EqualIgnoringCase(entry->path().filename().string(), name) &&
+        if (EqualIgnoringAsciiCase(entry->path().filename().string(), name) &&
             fs::status(entry->path(), error).type() == kind) {
             return entry->path();
         }

@@ -88,6 +88,11 @@ class EUsage : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A list may hold any number of installations.
+bool Several(const TOptions& options) {
+    return options.from || options.paths.size() > 1;
+}
+
 void SetFormat(TOptions& options, TFormat format) {
     if (options.formatGiven && options.format != format) {
         throw EUsage("choose one of --json, --jsonl and --csv");
@@ -143,7 +148,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& arguments, bool& done,
             throw EUsage("unknown option '" + argument + "'");
         }
     }
-    const bool several = options.from || options.paths.size() > 1;
+    const bool several = Several(options);
     if (!options.from && options.paths.empty() && !options.firmwareTable) {
         throw EUsage("no installation given");
     }
@@ -401,7 +406,7 @@ void ReportMessages(const TReport& report, const std::string& where, TMessages& 
 // Each installation read, reported and let go before the next.
 int ReadAll(const TOptions& options, std::FILE* out, TMessages& messages) {
     TPathList paths(options);
-    const bool several = options.from || options.paths.size() > 1;
+    const bool several = Several(options);
     TReportWriter writer(out, options.format, several);
     // The progress line is cleared before a record goes to the same terminal.
     const bool outIsTerminal = fileno(out) >= 0 && isatty(fileno(out)) == 1;

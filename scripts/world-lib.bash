@@ -124,11 +124,11 @@ world_pid() {
 # are kept: they are what the world's own processes run as (root of the namespace), and a user's world may
 # not set groups.
 world_enter() {
-    local dir=$1 pid display=
+    local dir=$1 pid display='' none="no world in $1 (start one with: $world_script start $1)"
     shift
-    [[ -e $dir || -L $dir ]] || world_fail "no world in $dir (start one with: $world_script start $dir)"
+    [[ -e $dir || -L $dir ]] || world_fail "$none"
     world_check_dir "$dir"
-    pid=$(world_pid "$dir") || world_fail "no world in $dir (start one with: $world_script start $dir)"
+    pid=$(world_pid "$dir") || world_fail "$none"
     read -r display <"$dir/display" || true
     exec nsenter --target "$pid" --user --mount --pid --ipc --uts --net --preserve-credentials -- /bin/sh -c '
         cd "$1" 2>/dev/null || cd /

@@ -27,30 +27,28 @@ std::u16string Decimal(unsigned number) {
     return {digits.begin(), digits.end()};
 }
 
+// The name the table gives `value` in the column `field`; nothing for `unknown`, the number for any other.
+template <typename T>
+std::optional<std::u16string> NameIn(T TArchitecture::*field, T value, T unknown) {
+    for (const TArchitecture& known : kArchitectures) {
+        if (known.*field == value) {
+            return std::u16string(known.name);
+        }
+    }
+    if (value == unknown) {
+        return std::nullopt;
+    }
+    return Decimal(value);
+}
+
 }  // namespace
 
 std::optional<std::u16string> ArchitectureName(WORD processorArchitecture) {
-    for (const TArchitecture& known : kArchitectures) {
-        if (known.processorArchitecture == processorArchitecture) {
-            return std::u16string(known.name);
-        }
-    }
-    if (processorArchitecture == PROCESSOR_ARCHITECTURE_UNKNOWN) {
-        return std::nullopt;
-    }
-    return Decimal(processorArchitecture);
+    return NameIn<WORD>(&TArchitecture::processorArchitecture, processorArchitecture, PROCESSOR_ARCHITECTURE_UNKNOWN);
 }
 
 std::optional<std::u16string> MachineArchitectureName(USHORT machine) {
-    for (const TArchitecture& known : kArchitectures) {
-        if (known.machine == machine) {
-            return std::u16string(known.name);
-        }
-    }
-    if (machine == IMAGE_FILE_MACHINE_UNKNOWN) {
-        return std::nullopt;
-    }
-    return Decimal(machine);
+    return NameIn<USHORT>(&TArchitecture::machine, machine, IMAGE_FILE_MACHINE_UNKNOWN);
 }
 
 std::optional<std::u16string> NativeArchitectureName() {

@@ -6,9 +6,9 @@
 #include <cstddef>
 
 #include "optional_function.h"
+#include "registry_error.h"
 #include "uRegistryFunctions.h"
 #include "wide_text.h"
-#include "win_handles.h"
 
 namespace {
 
@@ -90,23 +90,13 @@ int TWindowsFactSource::GetCleanBootMode() {
 }
 
 int BootModeFromRegistry() {
-    const TRegistryFunctions registry = SystemRegistryFunctions();
-    HKEY key = nullptr;
-    if (registry.openKey(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Option", 0,
-                         KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    try {
+        return ReadRegInteger(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Option",
+                              u"OptionValue");
+    } catch (const ERegistryException&) {
+        // Anything but a DWORD is no boot option the loader wrote.
         return 0;
     }
-    const TRegKey owner(key);
-    DWORD type = REG_NONE;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    // Anything but a DWORD is no boot option the loader wrote.
-    if (registry.queryValue(key, L"OptionValue", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value) {
-        return 0;
-    }
-    return static_cast<int>(value);
 }
 
 std::u16string TWindowsFactSource::GetPcName() {
