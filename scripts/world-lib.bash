@@ -14,7 +14,9 @@
 #
 # The sourcing script sets world_name (for messages) and world_script (its own path), and defines
 # world_hold DIR ARGS...: run as the namespaces' first process, its standard error going to DIR/start.log,
-# it sets the world up, calls world_ready and then world_idle.
+# it sets the world up, calls world_ready and then world_idle. The script's own verbs "start DIR" and
+# "exec DIR PROG ARGS..." are what world_once runs. Every function this file defines, and every variable it
+# sets for its callers, is named world_*.
 
 # (Set by the sourcing script.)
 # shellcheck disable=SC2154
@@ -26,7 +28,7 @@ world_fail() {
 }
 
 # Runs one step with its output in LOG; on failure says which step it was.
-step() {
+world_step() {
     local log=$1 what=$2
     shift 2
     echo "== $what" >>"$log"
@@ -41,7 +43,7 @@ step() {
 
 # A process's start time (clock ticks since boot), empty when there is no such process: a PID together
 # with its start time names one process, even after the PID is reused.
-start_time() {
+world_pid_start_time() {
     local stat
     stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
     stat=${stat##*) }
@@ -51,7 +53,7 @@ start_time() {
 }
 
 # Whether PID runs (a zombie does not).
-alive() {
+world_pid_alive() {
     local stat
     stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
     stat=${stat##*) }
@@ -60,7 +62,7 @@ alive() {
 
 # Root maps every ID to itself (chroots hold files of many owners); another user maps only itself, as root
 # of the namespace, so that it keeps its capabilities there.
-map_ids() {
+world_map_ids() {
     local pid=$1 mine
     mine=$(readlink /proc/self/ns/user)
     until [[ $(readlink "/proc/$pid/ns/user" 2>/dev/null) != "$mine" ]]; do
@@ -77,16 +79,17 @@ map_ids() {
     fi
 }
 
-# Starts CMD as the first process of new namespaces, in the background; sets ns_pid to the process that
-# owns them (its parent, this shell's child). NET is "net" for a network namespace of its own.
+# Starts CMD as the first process of new namespaces, in the background; sets world_ns_pid to the process
+# that owns them (its parent, this shell's child). NET is "net" for a network namespace of its own.
 #
 # The parent-death signal is set only after the ID map is written: gaining root in the namespace on the
 # next exec would clear it. Until then the waiting process ends by itself when this shell is gone.
-ns_start() {
+world_ns_start() {
     local net=$1
     shift
     local flags=(--mount --pid --ipc --uts --fork --kill-child --mount-proc --propagation private)
     [[ $net != net ]] || flags+=(--net)
+    # shellcheck disable=SC2016 # (expanded by the inner shell)
     unshare --user -- bash -c '
         read -r _ _ _ parent _ </proc/$$/stat
         until read -r line </proc/self/uid_map && [[ -n $line ]]; do
@@ -95,15 +98,15 @@ ns_start() {
             sleep 0.01
         done
         exec setpriv --pdeathsig KILL -- unshare "$@"' ns "${flags[@]}" -- "$@" &
-    ns_pid=$!
-    map_ids "$ns_pid"
+    world_ns_pid=$!
+    world_map_ids "$world_ns_pid"
 }
 
 # Runs CMD in new namespaces and waits for it; everything it started ends with it.
-ns_run() {
-    local ns_pid status=0
-    ns_start "$@" || return 1
-    wait "$ns_pid" || status=$?
+world_ns_run() {
+    local world_ns_pid status=0
+    world_ns_start "$@" || return 1
+    wait "$world_ns_pid" || status=$?
     return $status
 }
 
@@ -130,6 +133,7 @@ world_enter() {
     world_check_dir "$dir"
     pid=$(world_pid "$dir") || world_fail "$none"
     read -r display <"$dir/display" || true
+    # shellcheck disable=SC2016 # (expanded by the inner shell)
     exec nsenter --target "$pid" --user --mount --pid --ipc --uts --net --preserve-credentials -- /bin/sh -c '
         cd "$1" 2>/dev/null || cd /
         [ -z "$2" ] || export DISPLAY="$2"
@@ -192,7 +196,7 @@ world_start() {
     [[ -p $dir/control ]] || { rm -f "$dir/control" && mkfifo -m 600 "$dir/control"; }
     local owner=${world_owner:-$PPID} status ready=
     # The keeper's output is this pipe only, so that CTest does not wait for it; it says "ready" on it.
-    exec {status}< <(setsid "$world_script" __keep "$dir" "$owner" "$(start_time "$owner")" "$net" \
+    exec {status}< <(setsid "$world_script" __keep "$dir" "$owner" "$(world_pid_start_time "$owner")" "$net" \
         "$world_script" __hold "$dir" "$@" \
         </dev/null 2>>"$dir/start.log")
     read -r -u "$status" ready || true
@@ -208,6 +212,21 @@ world_start() {
     return 1
 }
 
+# The "once" verb: world_once TAG PROG [ARGS...] starts a world in a folder of this run only (made under /tmp
+# as TAG.XXXXXX and removed here), runs PROG in it through the script's own "exec", stops the world and exits
+# with PROG's status. This process is the world's owner: the world ends with it, however it ends.
+world_once() {
+    local tag=$1
+    shift
+    # Global: the EXIT trap reads it.
+    world_once_dir=$(mktemp -d "/tmp/$tag.XXXXXX")
+    trap 'world_stop "$world_once_dir/world"; rmdir "$world_once_dir"' EXIT
+    world_owner=$$ "$world_script" start "$world_once_dir/world"
+    local status=0
+    "$world_script" exec "$world_once_dir/world" "$@" || status=$?
+    exit $status
+}
+
 # Asks the keeper of the world in DIR, if one is up, to end it, and waits until all of it is gone.
 world_end() {
     local dir=$1 control
@@ -216,7 +235,8 @@ world_end() {
     exec {control}<>"$dir/control"
     echo stop >&"$control"
     exec {control}>&-
-    # Killed processes in the middle of disk work end only when it does: minutes on a machine busy with it.
+    # Killed processes in the middle of disk work end only when that work does, which a busy disk delays:
+    # the bound is generous.
     flock -w 180 "$dir/lock" true || world_fail "the world in $dir did not end within 180 s"
 }
 
@@ -224,17 +244,17 @@ world_end() {
 world_keep() {
     local dir=$1 owner=$2 since=$3 net=$4
     shift 4
-    close_inherited
+    world_close_inherited
     exec 9>>"$dir/lock"
     flock -n 9 || world_fail "a world is already running in $dir"
     exec 8<>"$dir/control"
-    local ns_pid first line
-    ns_start "$net" "$@" >/dev/null
-    while alive "$ns_pid" && [[ -n $since && $(start_time "$owner") == "$since" ]]; do
+    local world_ns_pid first line
+    world_ns_start "$net" "$@" >/dev/null
+    while world_pid_alive "$world_ns_pid" && [[ -n $since && $(world_pid_start_time "$owner") == "$since" ]]; do
         read -r -t 1 -u 8 line || continue
         [[ $line != stop ]] || break
         if [[ $line == ready ]]; then
-            first=$(pgrep -P "$ns_pid" | head -n 1) || true
+            first=$(pgrep -P "$world_ns_pid" | head -n 1) || true
             [[ -n $first ]] || break
             printf 'pid %s\n' "$first" >"$dir/world.new"
             mv "$dir/world.new" "$dir/world"
@@ -244,16 +264,16 @@ world_keep() {
         fi
     done
     # The namespaces' owner is this shell's own child, not yet waited for: its PID cannot have been reused.
-    kill -KILL "$ns_pid" 2>/dev/null || true
-    wait "$ns_pid" 2>/dev/null || true
+    kill -KILL "$world_ns_pid" 2>/dev/null || true
+    wait "$world_ns_pid" 2>/dev/null || true
     rm -f "$dir/world"
 }
 
 # A keeper keeps none of the descriptors it was given but its standard ones: a pipe CTest reads to its end
 # must not stay open for the world's lifetime.
-close_inherited() {
+world_close_inherited() {
     local fd
-    for fd in /proc/$$/fd/*; do
+    for fd in "/proc/$$/fd/"*; do
         fd=${fd##*/}
         [[ $fd -le 2 || $fd -eq 255 ]] || eval "exec $fd>&-" 2>/dev/null || true
     done
@@ -290,9 +310,9 @@ world_internal() {
     esac
 }
 
-# cover_tmp MODE PATH...: covers /tmp with the world's own tmpfs, keeping in sight each PATH that lies under
-# /tmp (a project cloned there, a world's folder made there), bound back at the same place.
-cover_tmp() {
+# world_cover_tmp MODE PATH...: covers /tmp with the world's own tmpfs, keeping in sight each PATH that lies
+# under /tmp (a project cloned there, a world's folder made there), bound back at the same place.
+world_cover_tmp() {
     local mode=$1 path fd i
     shift
     local kept=() fds=()

@@ -2,6 +2,8 @@
 # The test worlds (wine-session, wow64-world) leave nothing on the machine and touch nothing they did not
 # make. Needs root. The WOW64 cases use the chroot the first world made (BRENNOW_WOW64_ROOT or
 # build/wow64-world-root) and are skipped without it; they never make one.
+# (Each test runs in a subshell of its own, where "run" sets status and output for the helpers it calls.)
+# shellcheck disable=SC2030,SC2031
 
 setup_file() {
     [[ $(id -u) -eq 0 ]] || skip "needs root"
@@ -23,12 +25,16 @@ teardown() {
     done
     # Owners a failed test left running (each still the process recorded, by its start time).
     while read -r pid since; do
-        [[ $(process_start "$pid") == "$since" ]] && kill -KILL "$pid" 2>/dev/null || true
+        if [[ $(process_start "$pid") == "$since" ]]; then
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
     done < <(cat "$work/owners" 2>/dev/null)
     # Worlds these tests started end with their owners; whatever is left of them is stopped by name.
     local dir
     for dir in "$work"/*; do
-        [[ -f $dir/.brennow-world ]] && "$scripts/wine-session" stop "$dir" || true
+        if [[ -f $dir/.brennow-world ]]; then
+            "$scripts/wine-session" stop "$dir" || true
+        fi
     done
     rm -rf --one-file-system "$work"
 }
@@ -41,6 +47,7 @@ needs_chroot() {
 # for theirs.
 start_victim() {
     # (Descriptor 3 is bats's own; a background process holding it keeps bats waiting.)
+    # shellcheck disable=SC2217 # (none of the test's descriptors kept)
     sleep 600 </dev/null >/dev/null 2>&1 3>&- &
     victim_pid=$!
     victims+=("$victim_pid")
@@ -127,6 +134,7 @@ process_start() {
 # Starts SCRIPT start DIR under an owner of its own (a new session), as CTest would; prints the owner.
 start_owned() {
     local script=$1 dir=$2
+    # shellcheck disable=SC2016 # (expanded by the inner shell)
     setsid bash -c '"$1" start "$2" && sleep 600' owner "$script" "$dir" </dev/null >"$work/owner.log" 2>&1 3>&- &
     echo "$! $(process_start $!)" >>"$work/owners"
     echo $!
@@ -281,7 +289,7 @@ kill_halfway() {
 # CTest is killed) leaves the other working. The first is the world running in RUNNING when given
 # (CTest's own, left running), else one started here.
 two_at_once() {
-    local script=$1 running=${2:-} a=$work/a b=$work/b starter= owner first pidns
+    local script=$1 running=${2:-} a=$work/a b=$work/b starter='' owner first pidns
     if [[ -n $running ]]; then
         a=$running
     else
