@@ -62,6 +62,14 @@ std::string ValidUtf8(std::string_view text) {
     return out;
 }
 
+std::u16string Utf16FromUtf8(std::string_view text) {
+    const std::string valid = ValidUtf8(text);
+    std::u16string out;
+    out.reserve(valid.size());
+    utf8::unchecked::utf8to16(valid.begin(), valid.end(), std::back_inserter(out));
+    return out;
+}
+
 void AppendHexDigits(std::string& out, unsigned value, int digits) {
     constexpr char kDigits[] = "0123456789abcdef";
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
