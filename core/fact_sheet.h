@@ -2,6 +2,8 @@
 
 #include <array>
 #include <bitset>
+#include <optional>
+#include <span>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "product_key.h"
 #include "value_formatting.h"
 
 // The fifteen facts, in display order (top to bottom of the window).
@@ -78,12 +81,25 @@ class TFactSource {
     virtual TMemoryProbe GetTotalPhysicalMemory() = 0;
     virtual int GetCleanBootMode() = 0;
     virtual std::u16string GetPcName() = 0;
+
+    // Beyond the window's six, for the reports. The machine's processor architecture by the name Windows stores
+    // ("x86", "AMD64", "ARM64", ...); nothing when it is not known. Raises ERegistryException on bad data.
+    virtual std::optional<std::u16string> ProcessorArchitecture() { return std::nullopt; }
+    // The rows this source has no value for at all (a running machine's memory, read from files).
+    virtual std::span<const TFactRow> RowsWithoutValue() const { return {}; }
+    // One line each (UTF-8) about the state of what was read, such as a file whose latest changes were not
+    // applied.
+    virtual std::vector<std::string> Warnings() const { return {}; }
 };
 
 inline constexpr std::u16string_view kCurrentVersionKey = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 inline constexpr std::u16string_view kInternetExplorerKey = u"Software\\Microsoft\\Internet Explorer";
 inline constexpr std::u16string_view kInternetExplorer32Key = u"Software\\Wow6432Node\\Microsoft\\Internet Explorer";
 
+// How the product key's bytes become its text: the window reads them in the older layout whatever they declare.
+using TProductKeyDecoder = std::u16string (*)(std::span<const std::uint8_t> digitalProductId);
+
 // Reads every fact through `source` in the fixed order, writing each row as soon as it is complete.
 // Catches nothing: an error from the source ends the run and reaches the caller; rows written stay.
-void CollectFacts(TFactSource& source, TFactSheet& sheet, const TDateLocale& locale);
+void CollectFacts(TFactSource& source, TFactSheet& sheet, const TDateLocale& locale,
+                  TProductKeyDecoder decodeKey = DecodeProductKey);

@@ -1,16 +1,19 @@
 #pragma once
 
-#include <exception>
 #include <string>
 #include <utility>
 
-// An error whose one message text is what the user sees in the error box.
-class EMessageException : public std::exception {
+#include "brennow_error.h"
+#include "utf8_text.h"
+
+// An error whose one message text is what the user sees in the window's error box (Message(), UTF-16); what()
+// holds the same text in UTF-8.
+class EMessageException : public EBrennowError {
   public:
-    explicit EMessageException(std::u16string message) : message_(std::move(message)) {}
+    explicit EMessageException(std::u16string message)
+        : EBrennowError(Utf8FromUtf16(message)), message_(std::move(message)) {}
 
     const std::u16string& Message() const noexcept { return message_; }
-    const char* what() const noexcept override { return "EMessageException"; }
 
   private:
     std::u16string message_;

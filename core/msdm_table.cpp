@@ -10,20 +10,20 @@ constexpr std::size_t kKeyLength = 29;
 
 }  // namespace
 
-TFirmwareKey ProductKeyFromMsdm(std::span<const std::uint8_t> table) {
+std::string ProductKeyFromMsdm(std::span<const std::uint8_t> table) {
     if (table.size() < kHeaderSize || std::memcmp(table.data(), "MSDM", 4) != 0) {
-        return {std::nullopt, "not an MSDM table"};
+        throw EFirmwareKeyError("not an MSDM table");
     }
     const std::uint32_t length = table[4] | table[5] << 8 | table[6] << 16 | std::uint32_t{table[7]} << 24;
     if (length < kKeyOffset + kKeyLength || length > table.size()) {
-        return {std::nullopt, "the table's length (" + std::to_string(length) + " bytes, " +
-                                  std::to_string(table.size()) + " read) leaves no room for a key"};
+        throw EFirmwareKeyError("the table's length (" + std::to_string(length) + " bytes, " +
+                                std::to_string(table.size()) + " read) leaves no room for a key");
     }
     std::string key(table.begin() + kKeyOffset, table.begin() + kKeyOffset + kKeyLength);
     for (const char c : key) {
         if (c < 0x21 || c > 0x7e) {
-            return {std::nullopt, "the table holds no product key"};
+            throw EFirmwareKeyError("the table holds no product key");
         }
     }
-    return {std::move(key), {}};
+    return key;
 }

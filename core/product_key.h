@@ -18,3 +18,6 @@ bool HasWindows8KeyLayout(std::span<const std::uint8_t> digitalProductId);
 // DecodeProductKey, and the most significant of them is no character but the place (0 to 23) at which an
 // "N" stands among the other 24. Empty when the bytes are too few to hold it.
 std::u16string DecodeWindows8ProductKey(std::span<const std::uint8_t> digitalProductId);
+
+// The key in the layout its value declares: Windows 8's when the flag says so, else the older one.
+std::u16string DecodeProductKeyAsDeclared(std::span<const std::uint8_t> digitalProductId);

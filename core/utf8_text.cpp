@@ -1,7 +1,10 @@
 #include "utf8_text.h"
 
+#include <utf8.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -50,4 +53,26 @@ std::string Utf8FromUtf16(std::u16string_view text) {
         AppendUtf8(out, code);
     }
     return out;
+}
+
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(out));
+    return out;
+}
+
+std::u16string Utf16FromUtf8(std::string_view text) {
+    const std::string valid = ValidUtf8(text);
+    std::u16string out;
+    out.reserve(valid.size());
+    utf8::unchecked::utf8to16(valid.begin(), valid.end(), std::back_inserter(out));
+    return out;
+}
+
+void AppendHexDigits(std::string& out, unsigned value, int digits) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        out += kDigits[(value >> shift) & 0xf];
+    }
 }

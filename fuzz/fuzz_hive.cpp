@@ -24,6 +24,9 @@
 #include "product_key.h"
 #include "registry_error.h"
 #include "report.h"
+#include "report_csv.h"
+#include "report_json.h"
+#include "report_text.h"
 #include "value_formatting.h"
 
 namespace {
@@ -67,7 +70,7 @@ void ReadAll(const TMemoryFile& file, const std::string& system) {
             Require(warning.starts_with(file.Path() + ": "), "a warning names the hive");
         }
         CollectFacts(source, sheet, EnglishDateLocale());
-        source.ReadProcessorArchitecture();
+        source.ProcessorArchitecture();
         const std::vector<std::uint8_t> productId = source.ReadDigitalProductId();
         if (HasWindows8KeyLayout(productId)) {
             Require(DecodeWindows8ProductKey(productId).size() == 29, "a flagged key decodes to 29 characters");
@@ -137,19 +140,14 @@ void CheckWriters(const TReport& report) {
 // The report of the file as the offline tool makes it.
 void CheckReport(const TMemoryFile& file, const std::string& system) {
     TReport report;
-    report.source = file.Path();
     try {
         THiveFactSource source(file.Path(), system);
-        report.warnings = source.Warnings();
-        try {
-            report.architecture = source.ReadProcessorArchitecture();
-        } catch (const ERegistryException&) {
-        }
-        CollectReport(source, EnglishDateLocale(), false, kRunningMachineRows, report);
+        report = CollectReport(source, EnglishDateLocale(), TRowTexts::Installation);
+        Require(report.status != kExitBadValue || report.errorWhere == file.Path(), "a bad value names its hive");
     } catch (const EHiveError& error) {
-        report.error = error.what();
-        report.status = kExitFailure;
+        report = FailedReport(file.Path(), error.what());
     }
+    report.source = file.Path();
     CheckWriters(report);
 }
 

@@ -5,25 +5,23 @@
 #include <utility>
 
 #include "registry_value.h"
+#include "utf8_text.h"
 
 namespace {
 
 constexpr std::u16string_view kSoftwareRoot = u"SOFTWARE";
 
-char16_t Upper(char16_t unit) {
-    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
-}
+// The rows only a running machine can fill; offline they have no value at all.
+constexpr std::array<TFactRow, 2> kRunningMachineRows = {TFactRow::TotalPhysicalMemory, TFactRow::BootMode};
 
-bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
+// Runs a read whose registry errors are about a value of `hive`: they name it.
+template <typename TRead>
+auto InHive(const THiveFile& hive, TRead read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const ERegistryException& error) {
+        throw ERegistryException(error.Message(), hive.Path());
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Upper(a[i]) != Upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The part of a HKEY_LOCAL_MACHINE path below SOFTWARE, which is the SOFTWARE hive's root. Nothing for a
@@ -36,7 +34,7 @@ std::optional<std::u16string_view> PathInSoftwareHive(TRegistryRoot root, std::u
         keyPath.remove_prefix(1);
     }
     const std::size_t end = keyPath.find(u'\\');
-    if (!EqualIgnoringCase(keyPath.substr(0, end), kSoftwareRoot)) {
+    if (!EqualIgnoringAsciiCase(keyPath.substr(0, end), kSoftwareRoot)) {
         return std::nullopt;
     }
     return end == std::u16string_view::npos ? std::u16string_view{} : keyPath.substr(end + 1);
@@ -86,8 +84,10 @@ THiveFactSource::THiveFactSource(const std::string& softwareHive, const std::str
         if (!current) {
             return;
         }
+        const std::int32_t number =
+            InHive(*system_, [&] { return RegistryIntegerFrom(u"Current", current->Stored()); });
         char name[32];
-        std::snprintf(name, sizeof name, "ControlSet%03d", RegistryIntegerFrom(u"Current", current->Stored()));
+        std::snprintf(name, sizeof name, "ControlSet%03d", number);
         controlSet_ = system_->FindKey(std::u16string(name, name + std::char_traits<char>::length(name)));
     } catch (const ERegistryException&) {
         controlSetError_ = std::current_exception();
@@ -102,7 +102,10 @@ std::u16string THiveFactSource::ReadRegString(TRegistryRoot root, std::u16string
     }
     const auto value = SoftwareValue(*path, valueName);
     // No data reads as the empty text, whatever the type, as on Windows before any fetch.
-    return value && value->size != 0 ? RegistryStringFrom(valueName, value->Stored()) : std::u16string{};
+    if (!value || value->size == 0) {
+        return {};
+    }
+    return InHive(software_, [&] { return RegistryStringFrom(valueName, value->Stored()); });
 }
 
 std::int32_t THiveFactSource::ReadRegInteger(TRegistryRoot root, std::u16string_view keyPath,
@@ -113,7 +116,7 @@ std::int32_t THiveFactSource::ReadRegInteger(TRegistryRoot root, std::u16string_
     }
     // As the registry fetch into 4 bytes does, data longer than that is not fetched at all.
     const auto value = SoftwareValue(*path, valueName, kRegistryIntegerSize);
-    return value ? RegistryIntegerFrom(valueName, value->Stored()) : 0;
+    return value ? InHive(software_, [&] { return RegistryIntegerFrom(valueName, value->Stored()); }) : 0;
 }
 
 std::vector<std::uint8_t> THiveFactSource::ReadDigitalProductId() {
@@ -123,7 +126,7 @@ std::vector<std::uint8_t> THiveFactSource::ReadDigitalProductId() {
     if (!value || value->type != kRegBinary || value->size == 0) {
         return {};
     }
-    const auto bytes = RegistryBinaryFrom(kValueName, value->Stored());
+    const auto bytes = InHive(software_, [&] { return RegistryBinaryFrom(kValueName, value->Stored()); });
     return {bytes.begin(), bytes.end()};
 }
 
@@ -137,7 +140,6 @@ int THiveFactSource::GetCleanBootMode() {
 
 std::optional<THiveValue> THiveFactSource::SoftwareValue(std::u16string_view keyPath, std::u16string_view valueName,
                                                          std::size_t fetchUpTo) {
-    lastReadSystem_ = false;
     auto found = softwareKeys_.find(keyPath);
     if (found == softwareKeys_.end()) {
         found = softwareKeys_.emplace(std::u16string(keyPath), software_.FindKey(keyPath)).first;
@@ -149,13 +151,18 @@ std::u16string THiveFactSource::GetPcName() {
     return ReadCurrentControlSetString(u"Control\\ComputerName\\ComputerName", u"ComputerName");
 }
 
-std::u16string THiveFactSource::ReadProcessorArchitecture() {
-    return ReadCurrentControlSetString(u"Control\\Session Manager\\Environment", u"PROCESSOR_ARCHITECTURE");
+std::optional<std::u16string> THiveFactSource::ProcessorArchitecture() {
+    std::u16string architecture =
+        ReadCurrentControlSetString(u"Control\\Session Manager\\Environment", u"PROCESSOR_ARCHITECTURE");
+    return architecture.empty() ? std::nullopt : std::optional<std::u16string>(std::move(architecture));
+}
+
+std::span<const TFactRow> THiveFactSource::RowsWithoutValue() const {
+    return kRunningMachineRows;
 }
 
 std::u16string THiveFactSource::ReadCurrentControlSetString(std::u16string_view keyPath,
                                                             std::u16string_view valueName) {
-    lastReadSystem_ = system_.has_value();
     if (controlSetError_) {
         std::rethrow_exception(controlSetError_);
     }
@@ -164,7 +171,10 @@ std::u16string THiveFactSource::ReadCurrentControlSetString(std::u16string_view 
     }
     const auto key = system_->FindKey(keyPath, controlSet_);
     const auto value = key ? system_->ReadValue(*key, valueName) : std::nullopt;
-    return value && value->size != 0 ? RegistryStringFrom(valueName, value->Stored()) : std::u16string{};
+    if (!value || value->size == 0) {
+        return {};
+    }
+    return InHive(*system_, [&] { return RegistryStringFrom(valueName, value->Stored()); });
 }
 
 std::vector<std::string> THiveFactSource::Warnings() const {

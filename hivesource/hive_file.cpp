@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "unique_file.h"
 #include "utf8_text.h"
 
 namespace {
@@ -19,10 +20,6 @@ struct TFree {
 };
 template <typename T>
 using THivexResult = std::unique_ptr<T, TFree>;
-
-struct TFileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
 
 std::uint32_t LittleEndian32(const unsigned char* bytes) {
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
@@ -44,7 +41,7 @@ THiveFile::THiveFile(std::string path) : path_(std::move(path)) {
     }
     // hivex reads the sequence numbers but gives no call for them: they are read here from the base block
     // hivex has just accepted (bytes 4 to 11).
-    const std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path_.c_str(), "rb"));
+    const TUniqueFile file(std::fopen(path_.c_str(), "rb"));
     unsigned char header[12];
     if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header) {
         throw EHiveError(path_ + ": cannot read the hive's base block: " + Reason(errno));

@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "brennow_error.h"
 #include "registry_value.h"
 
 // A hive that cannot be read: missing, not a hive, damaged. The message names the file and what is wrong.
-class EHiveError : public std::runtime_error {
+class EHiveError : public EBrennowError {
   public:
-    using std::runtime_error::runtime_error;
+    using EBrennowError::EBrennowError;
 };
 
 struct THiveCloser {

@@ -8,5 +8,5 @@
 inline constexpr char kMsdmTablePath[] = "/sys/firmware/acpi/tables/MSDM";
 
 // The key from the table file at `path`: this PC's table, or one dumped from another machine. Reads no more
-// than a table can hold, and only from a regular file.
-TFirmwareKey ReadFirmwareProductKey(const std::string& path);
+// than a table can hold, and only from a regular file. Raises EFirmwareKeyError saying why there is none.
+std::string ReadFirmwareProductKey(const std::string& path);

@@ -15,14 +15,13 @@ constexpr std::string_view kKey = kFirmwareTestKey;
 TEST(FirmwareKeyTest, ReadsTheTableFileOrSaysItIsAbsent) {
     const TTempFolder folder;
     WriteFileBytes(folder / "MSDM", MsdmTable(kKey));
-    EXPECT_EQ(ReadFirmwareProductKey(folder / "MSDM").key, std::string(kKey));
-    const TFirmwareKey absent = ReadFirmwareProductKey(folder / "absent");
-    EXPECT_EQ(absent.key, std::nullopt);
-    EXPECT_EQ(absent.problem, "no such file");
+    EXPECT_EQ(ReadFirmwareProductKey(folder / "MSDM"), std::string(kKey));
+    EXPECT_EQ(FirmwareKeyOutcome([&] { return ReadFirmwareProductKey(folder / "absent"); }), "error: no such file");
     // Only the firmware's own table, when absent, means the firmware keeps no key.
     struct stat status {};
     if (stat(kMsdmTablePath, &status) != 0) {
-        EXPECT_EQ(ReadFirmwareProductKey(kMsdmTablePath).problem, "no MSDM table (this firmware keeps no product key)");
+        EXPECT_EQ(FirmwareKeyOutcome([] { return ReadFirmwareProductKey(kMsdmTablePath); }),
+                  "error: no MSDM table (this firmware keeps no product key)");
     }
 }
 
@@ -39,21 +38,18 @@ TEST(FirmwareKeyTest, ReadsNoMoreThanATableCanHoldAndOnlyFromAFile) {
 
     struct Case {
         std::string path;
-        std::optional<std::string> key;
-        std::string problem;
+        std::string outcome;
     };
     const Case cases[] = {
-        {folder / "huge", std::nullopt, "larger than 1024 bytes: not an MSDM table"},
-        {folder / "fits", std::string(kKey), ""},
-        {folder / "fifo", std::nullopt, "not a table file"},
-        {folder.Path(), std::nullopt, "not a table file"},
-        {"/dev/zero", std::nullopt, "not a table file"},
+        {folder / "huge", "error: larger than 1024 bytes: not an MSDM table"},
+        {folder / "fits", std::string(kKey)},
+        {folder / "fifo", "error: not a table file"},
+        {folder.Path(), "error: not a table file"},
+        {"/dev/zero", "error: not a table file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const TFirmwareKey found = ReadFirmwareProductKey(c.path);
-        EXPECT_EQ(found.key, c.key);
-        EXPECT_EQ(found.problem, c.problem);
+        EXPECT_EQ(FirmwareKeyOutcome([&] { return ReadFirmwareProductKey(c.path); }), c.outcome);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "report.h"
 #include "standard_streams.h"
 #include "system_error.h"
 #include "utf8_text.h"
@@ -84,17 +85,17 @@ std::u16string ExtendedLengthPath(std::u16string_view fullPath) {
     return u"\\\\?\\" + std::u16string(fullPath);
 }
 
-std::string WriteFileWhole(std::u16string_view path, std::string_view bytes) {
+void WriteFileWhole(std::u16string_view path, std::string_view bytes) {
     const std::string shown = Utf8FromUtf16(path);
     const std::u16string target = ExtendedLengthPath(FullPath(path));
     const std::size_t slash = target.find_last_of(u'\\');
     if (slash == std::u16string::npos || slash + 1 == target.size()) {
-        return "cannot write " + shown + ": not a file name";
+        throw EOutputError("cannot write " + shown + ": not a file name");
     }
     std::u16string temporary;
     TKernelHandle file = CreateTemporaryFile(target.substr(0, slash + 1), temporary);
     if (!file) {
-        return "cannot write " + shown + ": " + SystemErrorText(GetLastError());
+        throw EOutputError("cannot write " + shown + ": " + SystemErrorText(GetLastError()));
     }
     bool written = WriteAllBytes(file.get(), bytes) && FlushFileBuffers(file.get());
     DWORD error = written ? ERROR_SUCCESS : GetLastError();
@@ -105,7 +106,6 @@ std::string WriteFileWhole(std::u16string_view path, std::string_view bytes) {
     }
     if (!written) {
         DeleteFileW(Wide(temporary));
-        return "cannot write " + shown + ": " + SystemErrorText(error);
+        throw EOutputError("cannot write " + shown + ": " + SystemErrorText(error));
     }
-    return {};
 }

@@ -7,8 +7,8 @@
 // the disk, and the temporary file is then renamed over the target (MoveFileExW with MOVEFILE_REPLACE_EXISTING
 // and MOVEFILE_WRITE_THROUGH). Readers of the target, and other writers of it at the same moment, see the old
 // file or one new one whole, never a part. On failure the temporary file is removed.
-// Returns what went wrong (UTF-8, naming the file), empty on success.
-std::string WriteFileWhole(std::u16string_view path, std::string_view bytes);
+// Raises EOutputError saying what went wrong (UTF-8, naming the file).
+void WriteFileWhole(std::u16string_view path, std::string_view bytes);
 
 // The form of a full path that the file functions take beyond MAX_PATH: "\\?\C:\..." and "\\?\UNC\server\...";
 // a path already in a device form is kept.

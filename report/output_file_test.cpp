@@ -38,14 +38,14 @@ TEST(OutputFileTest, ReplacesAnExistingFileWholeAndTakesARelativeName) {
     GetTempPathW(MAX_PATH, folder);
     const std::u16string path = FromWide(folder) + u"brennow-output-file-test.txt";
     DeleteFileW(Wide(path));
-    EXPECT_EQ(WriteFileWhole(path, "first, and longer than the second"), "");
-    EXPECT_EQ(WriteFileWhole(path, "second"), "");
+    EXPECT_NO_THROW(WriteFileWhole(path, "first, and longer than the second"));
+    EXPECT_NO_THROW(WriteFileWhole(path, "second"));
     EXPECT_EQ(ReadAll(path), "second");
 
     wchar_t current[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, current);
     ASSERT_TRUE(SetCurrentDirectoryW(folder));
-    EXPECT_EQ(WriteFileWhole(u"brennow-output-file-test.txt", "third"), "");
+    EXPECT_NO_THROW(WriteFileWhole(u"brennow-output-file-test.txt", "third"));
     SetCurrentDirectoryW(current);
     EXPECT_EQ(ReadAll(path), "third");
     EXPECT_TRUE(DeleteFileW(Wide(path)));

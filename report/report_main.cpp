@@ -8,8 +8,6 @@
 #include "dll_search.h"
 #include "firmware_table.h"
 #include "report_tool.h"
-#include "standard_streams.h"
-#include "system_architecture.h"
 #include "wide_text.h"
 #include "windows_fact_source.h"
 
@@ -26,15 +24,14 @@ int wmain(int argc, wchar_t** argv) {
             arguments.push_back(FromWide(argv[i]));
         }
         TWindowsFactSource source(BootModeFromRegistry);
-        TReportMachine machine{source, ReadUserDateLocale(), NativeArchitectureName(),
-                               [] { return ReadFirmwareKey(); }};
+        TReportMachine machine{source, ReadUserDateLocale(), [] { return ReadFirmwareKey(); }};
         return RunReportTool(arguments, machine);
     } catch (const std::bad_alloc&) {
-        WriteStandard(STD_ERROR_HANDLE, ProgramMessage("out of memory"));
+        WriteError(ProgramMessage("out of memory"));
     } catch (const std::exception& error) {
-        WriteStandard(STD_ERROR_HANDLE, ProgramMessage(error.what()));
+        WriteError(ProgramMessage(error.what()));
     } catch (...) {
-        WriteStandard(STD_ERROR_HANDLE, ProgramMessage("an unexpected error"));
+        WriteError(ProgramMessage("an unexpected error"));
     }
     return kExitFailure;
 }

@@ -16,17 +16,9 @@ struct TReportOptions {
     // A table dumped from a machine's firmware, read instead of this machine's (implies `firmware`).
     std::optional<std::u16string> firmwareTable;
     std::optional<std::u16string> output;
-    bool help = false;
-    bool version = false;
+    // --help or --version: this text (UTF-8) is all the run writes.
+    std::optional<std::string> text;
 };
 
-struct TParsedCommandLine {
-    std::optional<TReportOptions> options;
-    std::string problem;  // what is wrong with the command line (UTF-8), when `options` is empty
-};
-
-// The arguments after the program's name.
-TParsedCommandLine ParseReportCommandLine(std::span<const std::u16string> arguments);
-
-extern const char kReportHelp[];
-extern const char kReportVersion[];
+// The arguments after the program's name. Raises EUsage when the command line is wrong.
+TReportOptions ParseReportCommandLine(std::span<const std::u16string> arguments);

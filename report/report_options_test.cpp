@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
+
 namespace {
 
 struct TGoodCase {
@@ -34,6 +36,8 @@ TEST(ReportOptionsTest, EachOptionSetsItsField) {
         {{u"--output=C:\\x=y.csv", u"--csv"}, TReportFormat::Csv, true, false, false, u"", u"C:\\x=y.csv"},
         {{u"--firmware-table", u"MSDM.bin"}, TReportFormat::Text, true, false, true, u"MSDM.bin", u""},
         {{u"--output", u"--json"}, TReportFormat::Text, true, false, false, u"", u"--json"},
+        {{u"--json", u"--json"}, TReportFormat::Json, true, false, false, u"", u""},
+        {{u"--output", u"\u65e5\U0001F600.txt"}, TReportFormat::Text, true, false, false, u"", u"\u65e5\U0001F600.txt"},
     };
     for (const TGoodCase& c : cases) {
         std::string shown;
@@ -41,47 +45,53 @@ TEST(ReportOptionsTest, EachOptionSetsItsField) {
             shown += std::string(argument.begin(), argument.end()) + " ";
         }
         SCOPED_TRACE(shown);
-        const TParsedCommandLine parsed = ParseReportCommandLine(c.arguments);
-        ASSERT_TRUE(parsed.options) << parsed.problem;
-        const TReportOptions& options = *parsed.options;
+        const TReportOptions options = ParseReportCommandLine(c.arguments);
         EXPECT_EQ(options.format, c.format);
         EXPECT_EQ(options.csvHeader, c.csvHeader);
         EXPECT_EQ(options.asWindow, c.asWindow);
         EXPECT_EQ(options.firmware, c.firmware);
         EXPECT_EQ(options.firmwareTable.value_or(u""), c.firmwareTable);
         EXPECT_EQ(options.output.value_or(u""), c.output);
-        EXPECT_FALSE(options.help || options.version);
+        EXPECT_FALSE(options.text);
     }
 }
 
 TEST(ReportOptionsTest, AWrongCommandLineIsNamedInOneLine) {
     const std::pair<std::vector<std::u16string>, std::string> cases[] = {
-        {{u"--xml"}, "unknown option '--xml' (see --help)"},
-        {{u"/json"}, "unknown option '/json' (see --help)"},
-        {{u"--json", u"--csv"}, "one output format at a time: '--csv' (see --help)"},
-        {{u"--json", u"--json"}, "one output format at a time: '--json' (see --help)"},
-        {{u"--no-header"}, "--no-header goes with --csv (see --help)"},
-        {{u"--json", u"--no-header"}, "--no-header goes with --csv (see --help)"},
-        {{u"--output"}, "--output needs a file name (see --help)"},
-        {{u"--output="}, "--output needs a file name (see --help)"},
-        {{u"--output", u"a", u"--output=b"}, "--output is given twice (see --help)"},
-        {{u"--firmware-table"}, "--firmware-table needs a file name (see --help)"},
-        {{u"C:\\Windows"}, "unexpected argument 'C:\\Windows': the report is of this machine (see --help)"},
-        {{u"--outputs"}, "unknown option '--outputs' (see --help)"},
+        {{u"--xml"}, "unknown option '--xml'"},
+        {{u"/json"}, "unknown option '/json'"},
+        {{u"--json", u"--csv"}, "choose one of --json, --jsonl and --csv"},
+        {{u"--no-header"}, "--no-header goes with --csv"},
+        {{u"--json", u"--no-header"}, "--no-header goes with --csv"},
+        {{u"--output"}, "option '--output' needs a value"},
+        {{u"--output="}, "option '--output' needs a value"},
+        {{u"--output", u"a", u"--output=b"}, "option '--output' is given twice"},
+        {{u"--firmware-table"}, "option '--firmware-table' needs a value"},
+        {{u"C:\\Windows"}, "unexpected argument 'C:\\Windows': the report is of this machine"},
+        {{u"--outputs"}, "unknown option '--outputs'"},
+        // A file name with half a surrogate pair would name another file once converted.
+        {{u"--output", std::u16string(u"a") + char16_t(0xd800)}, "an argument is not valid Unicode: 'a\xef\xbf\xbd'"},
     };
     for (const auto& [arguments, problem] : cases) {
         SCOPED_TRACE(problem);
-        const TParsedCommandLine parsed = ParseReportCommandLine(arguments);
-        EXPECT_FALSE(parsed.options);
-        EXPECT_EQ(parsed.problem, problem);
+        try {
+            ParseReportCommandLine(arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const EUsage& error) {
+            EXPECT_EQ(error.what(), problem);
+        }
     }
 }
 
 TEST(ReportOptionsTest, HelpAndVersionWin) {
-    const std::vector<std::u16string> help = {u"--json", u"--help"};
-    EXPECT_TRUE(ParseReportCommandLine(help).options->help);
+    for (const std::u16string_view help : {u"--help", u"-h", u"/?"}) {
+        const std::vector<std::u16string> arguments = {u"--json", std::u16string(help), u"--unknown"};
+        const std::optional<std::string> text = ParseReportCommandLine(arguments).text;
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->starts_with("Usage: brennow-report")) << *text;
+    }
     const std::vector<std::u16string> version = {u"--version"};
-    EXPECT_TRUE(ParseReportCommandLine(version).options->version);
+    EXPECT_EQ(ParseReportCommandLine(version).text, "brennow-report 1.0.0\n");
 }
 
 }  // namespace

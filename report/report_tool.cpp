@@ -2,30 +2,35 @@
 
 #include <windows.h>
 
+#include "command_line.h"
 #include "firmware_table.h"
 #include "output_file.h"
+#include "report_csv.h"
+#include "report_json.h"
+#include "report_text.h"
 #include "standard_streams.h"
-#include "system_error.h"
 
 namespace {
 
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
-bool WriteError(std::string_view text) {
-    const bool console = IsConsole(STD_ERROR_HANDLE);
-    return WriteStandard(STD_ERROR_HANDLE, console ? std::string(text) : WithCrLf(text));
+// Text for a standard handle: as it is on a console, with CR LF line ends in a file or pipe.
+std::string ForStandard(DWORD standardHandle, std::string_view text) {
+    return IsConsole(standardHandle) ? std::string(text) : WithCrLf(text);
 }
 
 }  // namespace
 
 TReport MakeReport(const TReportOptions& options, TReportMachine& machine) {
-    TReport report;
-    report.architecture = machine.architecture;
-    CollectReport(machine.source, machine.locale, options.asWindow, {}, report);
+    TReport report =
+        CollectReport(machine.source, machine.locale, options.asWindow ? TRowTexts::Window : TRowTexts::Installation);
     if (options.firmware) {
-        AddFirmwareKey(report,
-                       options.firmwareTable ? ReadFirmwareKeyFile(*options.firmwareTable) : machine.readFirmwareKey(),
-                       "the firmware's product key was not read: ");
+        AddFirmwareKey(
+            report,
+            [&] {
+                return options.firmwareTable ? ReadFirmwareKeyFile(*options.firmwareTable) : machine.readFirmwareKey();
+            },
+            "the firmware's product key was not read: ");
     }
     return report;
 }
@@ -62,33 +67,33 @@ std::string ReportMessages(const TReport& report) {
     return messages;
 }
 
-int RunReportTool(std::span<const std::u16string> arguments, TReportMachine& machine) {
-    const TParsedCommandLine parsed = ParseReportCommandLine(arguments);
-    if (!parsed.options) {
-        WriteError(ProgramMessage(parsed.problem));
-        return kExitUsage;
+void WriteError(std::string_view text) noexcept {
+    try {
+        WriteStandard(STD_ERROR_HANDLE, ForStandard(STD_ERROR_HANDLE, text));
+    } catch (...) {
     }
-    const TReportOptions& options = *parsed.options;
-    if (options.help || options.version) {
-        const std::string text = options.help ? kReportHelp : kReportVersion;
-        return WriteStandard(STD_OUTPUT_HANDLE, IsConsole(STD_OUTPUT_HANDLE) ? text : WithCrLf(text)) ? kExitOk
-                                                                                                      : kExitFailure;
-    }
+}
 
-    const TReport report = MakeReport(options, machine);
-    WriteError(ReportMessages(report));
-    if (options.output) {
-        if (const std::string problem = WriteFileWhole(*options.output, FormatReport(report, options, false));
-            !problem.empty()) {
-            WriteError(ProgramMessage(problem));
-            return kExitFailure;
+int RunReportTool(std::span<const std::u16string> arguments, TReportMachine& machine) {
+    try {
+        const TReportOptions options = ParseReportCommandLine(arguments);
+        if (options.text) {
+            WriteStandard(STD_OUTPUT_HANDLE, ForStandard(STD_OUTPUT_HANDLE, *options.text));
+            return kExitOk;
+        }
+        const TReport report = MakeReport(options, machine);
+        WriteError(ReportMessages(report));
+        if (options.output) {
+            WriteFileWhole(*options.output, FormatReport(report, options, false));
+        } else {
+            WriteStandard(STD_OUTPUT_HANDLE, FormatReport(report, options, IsConsole(STD_OUTPUT_HANDLE)));
         }
         return report.status;
-    }
-    const bool console = IsConsole(STD_OUTPUT_HANDLE);
-    if (!WriteStandard(STD_OUTPUT_HANDLE, FormatReport(report, options, console))) {
-        WriteError(ProgramMessage("cannot write to standard output: " + SystemErrorText(GetLastError())));
+    } catch (const EUsage& error) {
+        WriteError(ProgramMessage(std::string(error.what()) + " (see --help)"));
+        return kExitUsage;
+    } catch (const EOutputError& error) {
+        WriteError(ProgramMessage(error.what()));
         return kExitFailure;
     }
-    return report.status;
 }

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "fact_sheet.h"
-#include "msdm_table.h"
 #include "report.h"
 #include "report_options.h"
 
@@ -16,9 +14,8 @@
 struct TReportMachine {
     TFactSource& source;
     TDateLocale locale;
-    std::optional<std::u16string> architecture;
-    // This PC's firmware key (GetSystemFirmwareTable), asked only with --firmware.
-    TFirmwareKey (*readFirmwareKey)();
+    // This PC's firmware key (GetSystemFirmwareTable), asked only with --firmware; raises EFirmwareKeyError.
+    std::string (*readFirmwareKey)();
 };
 
 // The report as the options ask for it: the facts through the machine's source, then the firmware's key.
@@ -31,6 +28,9 @@ std::string FormatReport(const TReport& report, const TReportOptions& options, b
 // Standard error's lines for the report: its warnings, then its error ("brennow-report: ...\n" each).
 std::string ReportMessages(const TReport& report);
 std::string ProgramMessage(std::string_view text);
+
+// Writes `text` to standard error; a failure there is ignored, as nothing is left to tell it to.
+void WriteError(std::string_view text) noexcept;
 
 // The whole program on its arguments. Writes to the standard handles or the output file; returns the exit
 // status.

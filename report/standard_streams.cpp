@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "report.h"
+#include "system_error.h"
+
 namespace {
 
 bool IsUsable(HANDLE handle) {
@@ -46,12 +49,17 @@ bool IsConsole(DWORD standardHandle) {
     return IsUsable(handle) && GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
 }
 
-bool WriteStandard(DWORD standardHandle, std::string_view utf8) {
+void WriteStandard(DWORD standardHandle, std::string_view utf8) {
     const HANDLE handle = GetStdHandle(standardHandle);
-    if (!IsUsable(handle)) {
-        return utf8.empty();
+    const bool written = IsUsable(handle)
+                             ? (IsConsole(standardHandle) ? WriteToConsole(handle, utf8) : WriteAllBytes(handle, utf8))
+                             : utf8.empty();
+    if (!written) {
+        const DWORD error = IsUsable(handle) ? GetLastError() : ERROR_INVALID_HANDLE;
+        throw EOutputError(std::string("cannot write to ") +
+                           (standardHandle == STD_ERROR_HANDLE ? "standard error: " : "standard output: ") +
+                           SystemErrorText(error));
     }
-    return IsConsole(standardHandle) ? WriteToConsole(handle, utf8) : WriteAllBytes(handle, utf8);
 }
 
 std::string WithCrLf(std::string_view text) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-TFirmwareKey Failure(std::string problem) {
-    return {std::nullopt, std::move(problem)};
+[[noreturn]] void Fail(std::string problem) {
+    throw EFirmwareKeyError(std::move(problem));
 }
 
 std::string TooLarge(std::uint64_t size) {
@@ -26,9 +26,9 @@ TGetSystemFirmwareTable LookUpGetSystemFirmwareTable() {
     return OptionalKernel32Function<TGetSystemFirmwareTable>("GetSystemFirmwareTable");
 }
 
-TFirmwareKey ReadFirmwareKey(TGetSystemFirmwareTable getTable) {
+std::string ReadFirmwareKey(TGetSystemFirmwareTable getTable) {
     if (getTable == nullptr) {
-        return Failure("this Windows cannot read firmware tables (Windows Vista and later can)");
+        Fail("this Windows cannot read firmware tables (Windows Vista and later can)");
     }
     // A call with no buffer gives the table's size, or 0 and the reason.
     SetLastError(ERROR_SUCCESS);
@@ -36,36 +36,36 @@ TFirmwareKey ReadFirmwareKey(TGetSystemFirmwareTable getTable) {
     if (size == 0) {
         const DWORD error = GetLastError();
         if (error == ERROR_NOT_FOUND || error == ERROR_SUCCESS) {
-            return Failure("no MSDM table (this firmware keeps no product key)");
+            Fail("no MSDM table (this firmware keeps no product key)");
         }
-        return Failure("cannot read the MSDM table: " + SystemErrorText(error));
+        Fail("cannot read the MSDM table: " + SystemErrorText(error));
     }
     if (size > kMsdmTableLimit) {
-        return Failure(TooLarge(size));
+        Fail(TooLarge(size));
     }
     std::vector<std::uint8_t> table(size);
     const UINT read = getTable(kAcpiProvider, kMsdmTableId, table.data(), size);
     if (read == 0) {
-        return Failure("cannot read the MSDM table: " + SystemErrorText(GetLastError()));
+        Fail("cannot read the MSDM table: " + SystemErrorText(GetLastError()));
     }
     // A larger answer means the table did not fit after all: nothing was written.
     if (read > size) {
-        return Failure(TooLarge(read));
+        Fail(TooLarge(read));
     }
     table.resize(read);
     return ProductKeyFromMsdm(table);
 }
 
-TFirmwareKey ReadFirmwareKeyFile(const std::u16string& path) {
+std::string ReadFirmwareKeyFile(const std::u16string& path) {
     const std::string name = Utf8FromUtf16(path);
     const TKernelHandle file = FileHandle(
         CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-        return Failure("cannot open " + name + ": " + SystemErrorText(GetLastError()));
+        Fail("cannot open " + name + ": " + SystemErrorText(GetLastError()));
     }
     // A console, a pipe or a device could keep the read waiting for ever.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
-        return Failure(name + ": not a table file");
+        Fail(name + ": not a table file");
     }
     // One byte more than the limit tells a table that is too large, whatever the file is.
     std::vector<std::uint8_t> table(kMsdmTableLimit + 1);
@@ -73,7 +73,7 @@ TFirmwareKey ReadFirmwareKeyFile(const std::u16string& path) {
     while (filled < table.size()) {
         DWORD read = 0;
         if (!ReadFile(file.get(), table.data() + filled, static_cast<DWORD>(table.size() - filled), &read, nullptr)) {
-            return Failure("cannot read " + name + ": " + SystemErrorText(GetLastError()));
+            Fail("cannot read " + name + ": " + SystemErrorText(GetLastError()));
         }
         if (read == 0) {
             break;
@@ -81,12 +81,12 @@ TFirmwareKey ReadFirmwareKeyFile(const std::u16string& path) {
         filled += read;
     }
     if (filled > kMsdmTableLimit) {
-        return Failure(name + ": more than an MSDM table holds (" + std::to_string(kMsdmTableLimit) + " bytes)");
+        Fail(name + ": more than an MSDM table holds (" + std::to_string(kMsdmTableLimit) + " bytes)");
     }
     table.resize(filled);
-    TFirmwareKey key = ProductKeyFromMsdm(table);
-    if (!key.key) {
-        key.problem = name + ": " + key.problem;
+    try {
+        return ProductKeyFromMsdm(table);
+    } catch (const EFirmwareKeyError& problem) {
+        Fail(name + ": " + problem.what());
     }
-    return key;
 }

@@ -20,8 +20,9 @@ inline constexpr DWORD kMsdmTableId = DWORD{'M'} << 24 | DWORD{'D'} << 16 | DWOR
 TGetSystemFirmwareTable LookUpGetSystemFirmwareTable();
 
 // The key through `getTable` (null: the system has no such call). Asks for the table's size first and refuses a
-// table larger than an MSDM table can be before reading it.
-TFirmwareKey ReadFirmwareKey(TGetSystemFirmwareTable getTable = LookUpGetSystemFirmwareTable());
+// table larger than an MSDM table can be before reading it. Raises EFirmwareKeyError saying why there is none.
+std::string ReadFirmwareKey(TGetSystemFirmwareTable getTable = LookUpGetSystemFirmwareTable());
 
-// The key from a table dumped to a file (at most kMsdmTableLimit bytes).
-TFirmwareKey ReadFirmwareKeyFile(const std::u16string& path);
+// The key from a table dumped to a file (at most kMsdmTableLimit bytes). Raises EFirmwareKeyError naming the
+// file and why there is no key.
+std::string ReadFirmwareKeyFile(const std::u16string& path);

@@ -57,8 +57,7 @@ TEST(FirmwareTableTest, TheKeyOrOneReasonWhyNot) {
     struct TCase {
         const char* name;
         TFakeFirmware firmware;
-        std::optional<std::string> key;
-        std::string problem;
+        std::string outcome;  // the key, or the start of "error: " and why
         std::size_t calls;
     };
     const std::vector<std::uint8_t> table = MsdmTable(kFirmwareTestKey);
@@ -72,24 +71,23 @@ TEST(FirmwareTableTest, TheKeyOrOneReasonWhyNot) {
         return made;
     };
     const TCase cases[] = {
-        {"a table with a key", firmware(table), std::string(kFirmwareTestKey), "", 2},
-        {"no table", firmware({}), std::nullopt, "no MSDM table (this firmware keeps no product key)", 1},
-        {"the call fails", firmware(table, ERROR_ACCESS_DENIED), std::nullopt, "cannot read the MSDM table: ", 1},
-        {"a table too large for one", firmware(large), std::nullopt,
-         "the MSDM table is 1025 bytes, more than such a table holds (1024)", 1},
-        {"a table that grew between the calls", firmware(table, ERROR_SUCCESS, 4000), std::nullopt,
-         "the MSDM table is 4000 bytes, more than such a table holds (1024)", 2},
-        {"a table without a key", firmware(MsdmTable(std::string(29, ' '))), std::nullopt,
-         "the table holds no product key", 2},
+        {"a table with a key", firmware(table), std::string(kFirmwareTestKey), 2},
+        {"no table", firmware({}), "error: no MSDM table (this firmware keeps no product key)", 1},
+        {"the call fails", firmware(table, ERROR_ACCESS_DENIED), "error: cannot read the MSDM table: ", 1},
+        {"a table too large for one", firmware(large),
+         "error: the MSDM table is 1025 bytes, more than such a table holds (1024)", 1},
+        {"a table that grew between the calls", firmware(table, ERROR_SUCCESS, 4000),
+         "error: the MSDM table is 4000 bytes, more than such a table holds (1024)", 2},
+        {"a table without a key", firmware(MsdmTable(std::string(29, ' '))), "error: the table holds no product key",
+         2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TFakeFirmware fake = c.firmware;
         gFirmware = &fake;
-        const TFirmwareKey found = ReadFirmwareKey(FakeGetSystemFirmwareTable);
-        EXPECT_EQ(found.key, c.key);
-        EXPECT_EQ(found.problem.rfind(c.problem, 0), 0u) << found.problem;
-        EXPECT_FALSE(!found.key && found.problem.empty());
+        const std::string found = FirmwareKeyOutcome([] { return ReadFirmwareKey(FakeGetSystemFirmwareTable); });
+        EXPECT_EQ(found.rfind(c.outcome, 0), 0u) << found;
+        EXPECT_NE(found, "error: ");
         ASSERT_EQ(fake.calls.size(), c.calls);
         EXPECT_EQ(fake.calls[0].size, 0u) << "the size is asked for first";
         for (const auto& call : fake.calls) {
@@ -102,20 +100,19 @@ TEST(FirmwareTableTest, TheKeyOrOneReasonWhyNot) {
 }
 
 TEST(FirmwareTableTest, BeforeVistaThereIsNoCall) {
-    const TFirmwareKey found = ReadFirmwareKey(nullptr);
-    EXPECT_EQ(found.key, std::nullopt);
-    EXPECT_EQ(found.problem, "this Windows cannot read firmware tables (Windows Vista and later can)");
+    EXPECT_EQ(FirmwareKeyOutcome([] { return ReadFirmwareKey(nullptr); }),
+              "error: this Windows cannot read firmware tables (Windows Vista and later can)");
 }
 
 // The real call, as the program makes it. Wine keeps no ACPI tables (its GetSystemFirmwareTable knows the
 // SMBIOS provider only), so there it fails; on Windows a PC may have the table.
 TEST(FirmwareTableTest, TheRealCallGivesAKeyOrAReason) {
     ASSERT_NE(LookUpGetSystemFirmwareTable(), nullptr) << "Windows Vista and later have it";
-    const TFirmwareKey found = ReadFirmwareKey();
-    if (found.key) {
-        EXPECT_EQ(found.key->size(), 29u);
+    const std::string found = FirmwareKeyOutcome([] { return ReadFirmwareKey(); });
+    if (found.starts_with("error: ")) {
+        EXPECT_GT(found.size(), 7u);
     } else {
-        EXPECT_FALSE(found.problem.empty());
+        EXPECT_EQ(found.size(), 29u);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "optional_function.h"
 #include "registry_error.h"
+#include "system_architecture.h"
 #include "uRegistryFunctions.h"
 #include "wide_text.h"
 
@@ -118,4 +119,8 @@ TDateLocale ReadUserDateLocale() {
     }
     locale.timeSeparator = TimeSeparatorFrom(UserLocaleText(LOCALE_STIME, u""));
     return locale;
+}
+
+std::optional<std::u16string> TWindowsFactSource::ProcessorArchitecture() {
+    return NativeArchitectureName();
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,8 @@ class TWindowsFactSource final : public TFactSource {
     TMemoryProbe GetTotalPhysicalMemory() override;
     int GetCleanBootMode() override;
     std::u16string GetPcName() override;
+    // The machine's native architecture, not this process's (NativeArchitectureName).
+    std::optional<std::u16string> ProcessorArchitecture() override;
 
   private:
     TBootModeProbe bootModeProbe_;

@@ -123,10 +123,7 @@ class TPlantedValue {
 // which holds the same values here, and its memory row may differ (see MemoryMatches).
 TReport ReportOfThisMachine() {
     TWindowsFactSource source;
-    TReport report;
-    report.architecture = NativeArchitectureName();
-    CollectReport(source, ReadUserDateLocale(), false, {}, report);
-    return report;
+    return CollectReport(source, ReadUserDateLocale(), TRowTexts::Installation);
 }
 
 // Wine gives a 32-bit process at most 3 GiB of physical memory (measured: "3GB" on a 24 GiB machine); Windows

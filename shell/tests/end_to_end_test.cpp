@@ -14,6 +14,7 @@
 #include "registry_error.h"
 #include "registry_test_support.h"
 #include "report.h"
+#include "report_text.h"
 #include "report_process.h"
 #include "system_architecture.h"
 #include "window_probe.h"

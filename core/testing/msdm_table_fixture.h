@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "msdm_table.h"
 
 // Test support: an MSDM table as firmware lays it out (the 36-byte ACPI header with its signature and length,
 // the five 32-bit fields of the licensing data, then the key), for every reader of the firmware's key.
@@ -10,3 +13,13 @@ std::vector<std::uint8_t> MsdmTable(std::string_view key, std::uint32_t length =
                                     std::string_view signature = "MSDM");
 
 inline constexpr std::string_view kFirmwareTestKey = "HJ4PQ-NRT6X-WY3VC-8GMDB-2KF97";
+
+// What a read of the firmware's key gave, as one comparable text: the key, or "error: " and why there is none.
+template <typename TRead>
+std::string FirmwareKeyOutcome(TRead read) {
+    try {
+        return read();
+    } catch (const EFirmwareKeyError& error) {
+        return std::string("error: ") + error.what();
+    }
+}

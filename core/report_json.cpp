@@ -1,0 +1,118 @@
+#include "report_json.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "utf8_text.h"
+
+namespace {
+
+// The JSON the report needs, written by a few lines of our own: nlohmann-json's serializer (and the C runtime's
+// formatter it calls) would not fit the Windows tool's size budget. The tests read it back with nlohmann-json.
+// The layout is nlohmann's dump: two spaces a level, or all on one line.
+struct TJson {
+    enum class TKind { Literal, String, Array, Object };
+    TKind kind = TKind::Literal;
+    std::string text = "null";  // a literal's JSON text, or a string's UTF-8 text
+    std::vector<TJson> items;   // an array's items, or an object's values
+    std::vector<std::string> names;
+
+    static TJson String(std::string_view value) { return {TKind::String, std::string(value), {}, {}}; }
+    static TJson Number(int value) { return {TKind::Literal, std::to_string(value), {}, {}}; }
+    static TJson Array() { return {TKind::Array, {}, {}, {}}; }
+    static TJson Object() { return {TKind::Object, {}, {}, {}}; }
+    static TJson Text(const std::optional<std::string>& text) { return text ? String(*text) : TJson{}; }
+    TJson& Add(std::string name, TJson value) {
+        names.push_back(std::move(name));
+        items.push_back(std::move(value));
+        return *this;
+    }
+};
+
+// RFC 8259: quotes, backslashes and C0 controls escaped; invalid UTF-8 replaced by U+FFFD.
+void WriteJsonString(std::string& out, std::string_view text) {
+    static constexpr std::pair<char, char> kShortEscapes[] = {
+        {'"', '"'}, {'\\', '\\'}, {'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'}, {'\r', 'r'}, {'\t', 't'},
+    };
+    out += '"';
+    for (const char c : ValidUtf8(text)) {
+        const auto shortEscape = std::find_if(std::begin(kShortEscapes), std::end(kShortEscapes),
+                                              [c](const auto& escape) { return escape.first == c; });
+        if (shortEscape != std::end(kShortEscapes)) {
+            out += '\\';
+            out += shortEscape->second;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += "\\u";
+            AppendHexDigits(out, static_cast<unsigned char>(c), 4);
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void WriteJson(std::string& out, const TJson& value, int indent, int depth) {
+    if (value.kind == TJson::TKind::Literal) {
+        out += value.text;
+        return;
+    }
+    if (value.kind == TJson::TKind::String) {
+        WriteJsonString(out, value.text);
+        return;
+    }
+    const bool object = value.kind == TJson::TKind::Object;
+    if (value.items.empty()) {
+        out += object ? "{}" : "[]";
+        return;
+    }
+    const auto newLine = [&](int level) {
+        if (indent >= 0) {
+            out += '\n';
+            out.append(static_cast<std::size_t>(indent * level), ' ');
+        }
+    };
+    out += object ? '{' : '[';
+    for (std::size_t i = 0; i < value.items.size(); ++i) {
+        out += i == 0 ? "" : ",";
+        newLine(depth + 1);
+        if (object) {
+            WriteJsonString(out, value.names[i]);
+            out += indent >= 0 ? ": " : ":";
+        }
+        WriteJson(out, value.items[i], indent, depth + 1);
+    }
+    newLine(depth);
+    out += object ? '}' : ']';
+}
+
+}  // namespace
+
+std::string ReportJson(const TReport& report, TJsonLayout layout) {
+    TJson facts = TJson::Array();
+    for (std::size_t i = 0; i < kFactRowCount; ++i) {
+        TJson fact = TJson::Object();
+        fact.Add("caption", TJson::String(Utf8FromUtf16(FactRowCaption(static_cast<TFactRow>(i)))));
+        fact.Add("value", TJson::Text(RowField(report.rows[i])));
+        facts.items.push_back(std::move(fact));
+    }
+    TJson json = TJson::Object();
+    json.Add("formatVersion", TJson::Number(kReportFormatVersion));
+    json.Add("source", TJson::Text(SourceField(report)));
+    json.Add("status", TJson::Number(report.status));
+    json.Add("facts", std::move(facts));
+    json.Add("architecture", TJson::Text(ArchitectureField(report)));
+    if (report.firmwareAsked) {
+        json.Add("firmwareProductKey", TJson::Text(report.firmwareKey));
+    }
+    TJson warnings = TJson::Array();
+    for (const std::string& warning : report.warnings) {
+        warnings.items.push_back(TJson::String(warning));
+    }
+    json.Add("warnings", std::move(warnings));
+    json.Add("error", TJson::Text(report.error));
+    std::string out;
+    WriteJson(out, json, layout == TJsonLayout::Indented ? 2 : -1, 0);
+    return out + '\n';
+}

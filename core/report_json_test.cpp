@@ -1,0 +1,49 @@
+#include "report_json.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+
+#include "report_fixture.h"
+
+using nlohmann::json;
+
+namespace {
+
+TEST(ReportJson, CarriesTheExactTextsWithNullForRowsWithoutAValue) {
+    for (const TJsonLayout layout : {TJsonLayout::Indented, TJsonLayout::OneLine}) {
+        const std::string text = ReportJson(HostileReport(), layout);
+        ASSERT_EQ(text.back(), '\n');
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n') == 1, layout == TJsonLayout::OneLine) << text;
+        const json report = json::parse(text);
+        // The layout is nlohmann-json's own dump, byte for byte (its ordered kind keeps the fields' order).
+        EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(layout == TJsonLayout::Indented ? 2 : -1) + "\n");
+        EXPECT_EQ(report["formatVersion"], kReportFormatVersion);
+        EXPECT_EQ(report["source"], "/mnt/disk \"1\"\n\xef\xbf\xbd");
+        EXPECT_EQ(report["status"], 2);
+        ASSERT_EQ(report["facts"].size(), kFactRowCount);
+        EXPECT_EQ(report["facts"][0]["caption"], "Operating System");
+        EXPECT_EQ(report["facts"][0]["value"],
+                  "Windows\x1b[2J\nProduct key (firmware): FAKEK-FAKEK, \"quoted\"\xe2\x80\xa8");
+        EXPECT_TRUE(report["facts"][1]["value"].is_null());
+        EXPECT_EQ(report["facts"][2]["value"], "");
+        EXPECT_TRUE(report["facts"][14]["value"].is_null());
+        EXPECT_EQ(report["architecture"], "ARM64");
+        EXPECT_TRUE(report["firmwareProductKey"].is_null());
+        EXPECT_EQ(report["warnings"], json({"SOFTWARE: not cleanly written", "SYSTEM: \"also\""}));
+        EXPECT_EQ(report["error"], "Invalid data type for 'X'");
+    }
+}
+
+TEST(ReportJson, LeavesOutTheFirmwareKeyWhenItWasNotAskedFor) {
+    const json report = json::parse(ReportJson(TReport{}, TJsonLayout::OneLine));
+    EXPECT_FALSE(report.contains("firmwareProductKey"));
+    EXPECT_TRUE(report["source"].is_null());
+    EXPECT_TRUE(report["architecture"].is_null());
+    EXPECT_TRUE(report["error"].is_null());
+    EXPECT_EQ(report["warnings"], json::array());
+}
+
+}  // namespace

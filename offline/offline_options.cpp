@@ -1,0 +1,104 @@
+#include "offline_options.h"
+
+#include "command_line.h"
+#include "firmware_key.h"
+
+namespace {
+
+enum TOfflineOption { kJson, kJsonLines, kCsv, kFrom, kAsWindow, kFirmware, kFirmwareTable, kHelp, kVersion };
+
+constexpr int kFormatGroup = 1;
+
+constexpr TOption kOptions[] = {
+    {kJson, "--json", "", "one JSON object (one installation)", kFormatGroup},
+    {kJsonLines, "--jsonl", "", "JSON Lines: one JSON object a line, one line per installation", kFormatGroup},
+    {kCsv, "--csv", "", "CSV: one header line, then one line per installation", kFormatGroup},
+    {kFrom, "--from", "FILE", "also read the installations' paths from FILE, one a line ('-': standard input)"},
+    {kAsWindow, "--as-window", "",
+     "the fifteen rows hold exactly the window's texts (System Type always\n"
+     "\"32-Bit (x86) Edition\", the product key always in the older layout)"},
+    {kFirmware, "--firmware", "",
+     "also the OEM product key kept in this PC's firmware (ACPI MSDM table, readable by\n"
+     "root only); PATH may then be left out"},
+    {kFirmwareTable, "--firmware-table", "FILE",
+     "the same, from an MSDM table file, such as one saved from another machine"},
+    {kHelp, "--help", "", "show this help and exit", 0, true},
+    {kVersion, "--version", "", "show the version and exit", 0, true},
+};
+
+constexpr char kVersionText[] = "brennow-offline 1.0.0\n";
+
+constexpr char kHelpStart[] = R"help(Usage: brennow-offline [OPTION]... PATH...
+  or:  brennow-offline [OPTION]... --from FILE
+  or:  brennow-offline --firmware [--firmware-table FILE] [OPTION]... [PATH]
+
+Reports the fifteen facts Brennow's window shows, for Windows installations that are not running, read
+from their registry hive files. Nothing is written to them: the hives are opened read-only.
+
+PATH is a mounted Windows volume, its Windows folder, the folder Windows/System32/config, or a SOFTWARE
+hive file (the SYSTEM hive is looked for beside it; it gives the computer name and the architecture).
+
+Options:
+)help";
+
+constexpr char kHelpEnd[] = R"help(
+The text output is one "Caption: value" line per fact, in the window's order, then "Architecture" (the
+stored processor architecture) and "Product key (firmware)". "System Type" follows the architecture,
+and "Activation Code" is decoded in the layout the stored value declares. Memory and boot mode belong to
+a running machine: their values are empty (null in JSON and CSV). Control characters in a value are
+shown as escapes such as \x1b; JSON and CSV carry the exact text. With several installations the text
+output gives each a "Source:" line and a blank line after it. Warnings (a hive whose latest changes sit
+in its .LOG1/.LOG2 files) and errors go to standard error, one line each. When standard error is a
+terminal and several installations are read, it shows their progress.
+
+Exit status (with several installations, the worst one met: 1, then 2, then 0):
+  0  the facts were read
+  1  PATH is missing, holds no SOFTWARE hive (a user's NTUSER.DAT or a SYSTEM hive is refused), or a
+     hive cannot be read: one line on standard error, nothing on standard output in text, a record
+     with its error in JSON and CSV; the firmware's key was asked for and not read; the output cannot
+     be written
+  2  a value holds bad data: its message goes to standard error, the rows read before it to standard
+     output (in JSON and CSV the rows not read are null)
+  3  the command line is wrong
+)help";
+
+constexpr std::size_t kHelpColumn = 17;
+
+}  // namespace
+
+TOfflineOptions ParseOfflineCommandLine(std::span<const std::string> arguments) {
+    const TCommandLine line = ParseCommandLine(kOptions, arguments);
+    TOfflineOptions options;
+    if (line.Ending() == kHelp) {
+        options.text = kHelpStart + OptionsHelp(kOptions, kHelpColumn) + kHelpEnd;
+        return options;
+    }
+    if (line.Ending() == kVersion) {
+        options.text = kVersionText;
+        return options;
+    }
+    for (const auto& [id, format] :
+         {std::pair{kJson, TOfflineFormat::Json}, std::pair{kJsonLines, TOfflineFormat::JsonLines},
+          std::pair{kCsv, TOfflineFormat::Csv}}) {
+        if (line.Has(id)) {
+            options.format = format;
+        }
+    }
+    options.asWindow = line.Has(kAsWindow);
+    options.from = line.Value(kFrom);
+    options.firmwareTable = line.Value(kFirmwareTable);
+    if (!options.firmwareTable && line.Has(kFirmware)) {
+        options.firmwareTable = kMsdmTablePath;
+    }
+    options.paths = line.Operands();
+    if (!options.from && options.paths.empty() && !options.firmwareTable) {
+        throw EUsage("no installation given");
+    }
+    if (options.Several() && options.format == TOfflineFormat::Json) {
+        throw EUsage("--json writes one installation: use --jsonl or --csv for several");
+    }
+    if (options.Several() && options.firmwareTable) {
+        throw EUsage("the firmware's key belongs to one machine: give at most one installation with it");
+    }
+    return options;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// brennow-offline's command line.
+
+enum class TOfflineFormat { Text, Json, JsonLines, Csv };
+
+struct TOfflineOptions {
+    TOfflineFormat format = TOfflineFormat::Text;
+    bool asWindow = false;
+    std::optional<std::string> firmwareTable;  // set when the firmware's key is asked for
+    std::optional<std::string> from;
+    std::vector<std::string> paths;
+    // --help or --version: this text is all the run writes.
+    std::optional<std::string> text;
+
+    // A list may hold any number of installations.
+    bool Several() const { return from || paths.size() > 1; }
+};
+
+// The arguments after the program's name. Raises EUsage when the command line is wrong.
+TOfflineOptions ParseOfflineCommandLine(std::span<const std::string> arguments);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "offline_options.h"
+#include "report.h"
+
+// What brennow-offline writes: the records on standard output, the messages and the progress on standard error.
+
+// Writes each report as it is made, so that memory stays flat however many there are. Each record goes out in
+// one write(2): runs side by side into one file (xargs -P) never cut into each other's records. Raises
+// EOutputError when a write fails.
+class TRecordWriter {
+  public:
+    TRecordWriter(std::FILE* out, TOfflineFormat format, bool several);
+
+    void Write(const TReport& report);
+
+  private:
+    void WriteRecord(const std::string& text);
+
+    std::FILE* out_;
+    TOfflineFormat format_;
+    bool several_;
+    bool written_ = false;
+};
+
+// Standard error: one line per message ("brennow-offline: ..."), terminal-safe, each clearing the progress line
+// first; and, on a terminal only, the progress of a batch.
+class TMessages {
+  public:
+    TMessages(std::FILE* err, bool terminal) : err_(err), terminal_(terminal) {}
+
+    void Line(std::string_view text);
+    // The report's warnings, then its error (a bad value named with the file that holds it).
+    void ReportLines(const TReport& report);
+
+    // "12/1000  35.2/s  PATH", at most ten times a second.
+    void Progress(std::size_t done, std::optional<std::size_t> total, const std::string& path);
+    void ClearProgress();
+
+  private:
+    std::FILE* err_;
+    bool terminal_;
+    bool progressShown_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown_{};
+};
