@@ -16,3 +16,9 @@ class EBrennowError : public std::exception {
   private:
     std::string message_;
 };
+
+// A tool's output could not be written; what() says where and why.
+class EOutputError : public EBrennowError {
+  public:
+    using EBrennowError::EBrennowError;
+};

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <bitset>
-#include <optional>
-#include <span>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>

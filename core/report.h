@@ -57,12 +57,6 @@ struct TReport {
     int status = kExitOk;
 };
 
-// The report could not be written out; what() says where and why. Status kExitFailure.
-class EOutputError : public EBrennowError {
-  public:
-    using EBrennowError::EBrennowError;
-};
-
 // The worse of two exit statuses: kExitFailure outranks kExitBadValue (nothing read, or a fact asked for and not
 // read, is worse than a bad value), and both outrank kExitOk.
 int WorseStatus(int a, int b);

@@ -23,6 +23,7 @@ class TTableSource final : public TFactSource {
     std::vector<std::uint8_t> productId;
     std::u16string failAt;
     std::optional<std::u16string> architecture;
+    bool badArchitecture = false;
     std::vector<TFactRow> noValueRows;
 
     std::u16string ReadRegString(TRegistryRoot, std::u16string_view, std::u16string_view valueName) override {
@@ -42,7 +43,9 @@ class TTableSource final : public TFactSource {
     int GetCleanBootMode() override { return 0; }
     std::u16string GetPcName() override { return u"DESKTOP-1"; }
     std::optional<std::u16string> ProcessorArchitecture() override {
-        FailIfAsked(u"PROCESSOR_ARCHITECTURE");
+        if (badArchitecture) {
+            throw RegistryError(kInvalidDataTypeText, u"PROCESSOR_ARCHITECTURE");
+        }
         return architecture;
     }
     std::span<const TFactRow> RowsWithoutValue() const override { return noValueRows; }
@@ -164,13 +167,19 @@ TEST(CollectReport, ABadValueStopsTheReadingAndLeavesTheLaterRowsUnread) {
 // The architecture's own bad value is the report's error only when the rows had none; the rows stay whole.
 TEST(CollectReport, ABadArchitectureIsTheErrorOnlyWhenTheRowsHadNone) {
     TTableSource source = Windows10Source();
-    source.failAt = u"PROCESSOR_ARCHITECTURE";
+    source.badArchitecture = true;
     const TReport report = Collected(source, u"AMD64");
     EXPECT_EQ(report.status, kExitBadValue);
     EXPECT_EQ(report.error, "Invalid data type for 'PROCESSOR_ARCHITECTURE'");
     EXPECT_FALSE(report.architecture);
     EXPECT_EQ(Row(report, TFactRow::ComputerName).text, u"DESKTOP-1");
     EXPECT_EQ(Row(report, TFactRow::SystemType).state, TRowState::NoValue);
+
+    source.failAt = u"InstallDate";
+    const TReport both = Collected(source, u"AMD64");
+    EXPECT_EQ(both.status, kExitBadValue);
+    EXPECT_EQ(both.error, "Invalid data type for 'InstallDate'");
+    EXPECT_EQ(Row(both, TFactRow::InstallationDate).state, TRowState::Unread);
 }
 
 TEST(CollectReport, ABadValueNamesTheFileThatHoldsItApartFromItsMessage) {

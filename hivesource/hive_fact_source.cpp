@@ -1,5 +1,6 @@
 #include "hive_fact_source.h"
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <utility>

@@ -78,8 +78,8 @@ TOfflineOptions ParseOfflineCommandLine(std::span<const std::string> arguments) 
         return options;
     }
     for (const auto& [id, format] :
-         {std::pair{kJson, TOfflineFormat::Json}, std::pair{kJsonLines, TOfflineFormat::JsonLines},
-          std::pair{kCsv, TOfflineFormat::Csv}}) {
+         {std::pair{kJson, TReportFormat::Json}, std::pair{kJsonLines, TReportFormat::JsonLines},
+          std::pair{kCsv, TReportFormat::Csv}}) {
         if (line.Has(id)) {
             options.format = format;
         }
@@ -94,7 +94,7 @@ TOfflineOptions ParseOfflineCommandLine(std::span<const std::string> arguments) 
     if (!options.from && options.paths.empty() && !options.firmwareTable) {
         throw EUsage("no installation given");
     }
-    if (options.Several() && options.format == TOfflineFormat::Json) {
+    if (options.Several() && options.format == TReportFormat::Json) {
         throw EUsage("--json writes one installation: use --jsonl or --csv for several");
     }
     if (options.Several() && options.firmwareTable) {

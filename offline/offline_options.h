@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "report_record.h"
+
 // brennow-offline's command line.
 
-enum class TOfflineFormat { Text, Json, JsonLines, Csv };
-
 struct TOfflineOptions {
-    TOfflineFormat format = TOfflineFormat::Text;
+    TReportFormat format = TReportFormat::Text;
     bool asWindow = false;
     std::optional<std::string> firmwareTable;  // set when the firmware's key is asked for
     std::optional<std::string> from;

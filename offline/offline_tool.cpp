@@ -34,7 +34,7 @@ TReport ReadInstallation(const std::string& path, bool asWindow) {
     }
 }
 
-void AddFirmwareKey(TReport& report, const std::string& table) {
+void AddTableKey(TReport& report, const std::string& table) {
     AddFirmwareKey(
         report, [&table] { return ReadFirmwareProductKey(table); }, table + ": ");
 }
@@ -50,7 +50,7 @@ int ReadAll(const TOfflineOptions& options, std::FILE* out, TMessages& messages)
     while (const std::optional<std::string> path = paths.Next()) {
         TReport report = ReadInstallation(*path, options.asWindow);
         if (options.firmwareTable) {
-            AddFirmwareKey(report, *options.firmwareTable);
+            AddTableKey(report, *options.firmwareTable);
         }
         messages.ReportLines(report);
         if (outIsTerminal) {
@@ -65,7 +65,7 @@ int ReadAll(const TOfflineOptions& options, std::FILE* out, TMessages& messages)
     }
     if (done == 0 && options.firmwareTable) {
         TReport report;
-        AddFirmwareKey(report, *options.firmwareTable);
+        AddTableKey(report, *options.firmwareTable);
         messages.ReportLines(report);
         writer.Write(report);
         status = report.status;

@@ -1,8 +1,9 @@
 #include "path_list.h"
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr std::size_t kListLineLimit = PATH_MAX;
 }  // namespace
 
 TPathList::TPathList(std::vector<std::string> paths, const std::optional<std::string>& list)
-    : paths_(std::move(paths)), listName_(list == "-" ? "standard input" : list.value_or("")) {
+    : paths_(std::move(paths)), listName_(list == "-" ? "standard input" : list.value_or("")), fromList_(list) {
     if (!list) {
         return;
     }
@@ -28,7 +29,7 @@ TPathList::TPathList(std::vector<std::string> paths, const std::optional<std::st
 }
 
 std::optional<std::size_t> TPathList::Total() const {
-    return lines_ ? std::nullopt : std::optional<std::size_t>(paths_.size());
+    return fromList_ ? std::nullopt : std::optional<std::size_t>(paths_.size());
 }
 
 std::optional<std::string> TPathList::Next() {

@@ -33,6 +33,7 @@ class TPathList {
 
     std::vector<std::string> paths_;
     std::string listName_;
+    bool fromList_;
     std::size_t next_ = 0;
     TUniqueFile file_;
     std::FILE* lines_ = nullptr;

@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "report_csv.h"
-#include "report_json.h"
 #include "report_text.h"
 
 namespace {
@@ -15,27 +13,13 @@ constexpr char kProgram[] = "brennow-offline";
 
 }  // namespace
 
-TRecordWriter::TRecordWriter(std::FILE* out, TOfflineFormat format, bool several)
+TRecordWriter::TRecordWriter(std::FILE* out, TReportFormat format, bool several)
     : out_(out), format_(format), several_(several) {}
 
 void TRecordWriter::Write(const TReport& report) {
-    std::string text;
-    switch (format_) {
-        case TOfflineFormat::Text:
-            text = ReportText(report);
-            if (several_ && report.status != kExitFailure) {
-                text = "Source: " + TerminalSafe(std::string_view(report.source)) + "\n" + text + "\n";
-            }
-            break;
-        case TOfflineFormat::Json:
-            text = ReportJson(report, TJsonLayout::Indented);
-            break;
-        case TOfflineFormat::JsonLines:
-            text = ReportJson(report, TJsonLayout::OneLine);
-            break;
-        case TOfflineFormat::Csv:
-            text = (written_ ? "" : ReportCsvHeader()) + ReportCsvRow(report);
-            break;
+    std::string text = ReportRecord(report, format_, !written_);
+    if (format_ == TReportFormat::Text && several_ && report.status != kExitFailure) {
+        text = "Source: " + TerminalSafe(std::string_view(report.source)) + "\n" + text + "\n";
     }
     written_ = true;
     WriteRecord(text);
@@ -63,16 +47,13 @@ void TRecordWriter::WriteRecord(const std::string& text) {
 
 void TMessages::Line(std::string_view text) {
     ClearProgress();
-    const std::string line = std::string(kProgram) + ": " + TerminalSafe(text) + "\n";
+    const std::string line = ProgramLine(kProgram, text);
     std::fwrite(line.data(), 1, line.size(), err_);
 }
 
 void TMessages::ReportLines(const TReport& report) {
-    for (const std::string& warning : report.warnings) {
-        Line("warning: " + warning);
-    }
-    if (report.error) {
-        Line(report.errorWhere.empty() ? *report.error : report.errorWhere + ": " + *report.error);
+    for (const std::string& line : ReportMessageLines(report)) {
+        Line(line);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "offline_options.h"
 #include "report.h"
+#include "report_record.h"
 
 // What brennow-offline writes: the records on standard output, the messages and the progress on standard error.
 
@@ -17,7 +18,7 @@
 // EOutputError when a write fails.
 class TRecordWriter {
   public:
-    TRecordWriter(std::FILE* out, TOfflineFormat format, bool several);
+    TRecordWriter(std::FILE* out, TReportFormat format, bool several);
 
     void Write(const TReport& report);
 
@@ -25,7 +26,7 @@ class TRecordWriter {
     void WriteRecord(const std::string& text);
 
     std::FILE* out_;
-    TOfflineFormat format_;
+    TReportFormat format_;
     bool several_;
     bool written_ = false;
 };
@@ -37,7 +38,7 @@ class TMessages {
     TMessages(std::FILE* err, bool terminal) : err_(err), terminal_(terminal) {}
 
     void Line(std::string_view text);
-    // The report's warnings, then its error (a bad value named with the file that holds it).
+    // The report's warnings, then its error (ReportMessageLines).
     void ReportLines(const TReport& report);
 
     // "12/1000  35.2/s  PATH", at most ten times a second.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "report.h"
+#include "brennow_error.h"
 #include "standard_streams.h"
 #include "system_error.h"
 #include "utf8_text.h"

@@ -27,11 +27,11 @@ int wmain(int argc, wchar_t** argv) {
         TReportMachine machine{source, ReadUserDateLocale(), [] { return ReadFirmwareKey(); }};
         return RunReportTool(arguments, machine);
     } catch (const std::bad_alloc&) {
-        WriteError(ProgramMessage("out of memory"));
+        WriteError("out of memory");
     } catch (const std::exception& error) {
-        WriteError(ProgramMessage(error.what()));
+        WriteError(error.what());
     } catch (...) {
-        WriteError(ProgramMessage("an unexpected error"));
+        WriteError("an unexpected error");
     }
     return kExitFailure;
 }

@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
-// brennow-report's command line.
+#include "report_record.h"
 
-enum class TReportFormat { Text, Json, JsonLines, Csv };
+// brennow-report's command line.
 
 struct TReportOptions {
     TReportFormat format = TReportFormat::Text;

@@ -5,13 +5,12 @@
 #include "command_line.h"
 #include "firmware_table.h"
 #include "output_file.h"
-#include "report_csv.h"
-#include "report_json.h"
-#include "report_text.h"
+#include "report_record.h"
 #include "standard_streams.h"
 
 namespace {
 
+constexpr char kProgram[] = "brennow-report";
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 // Text for a standard handle: as it is on a console, with CR LF line ends in a file or pipe.
@@ -36,40 +35,17 @@ TReport MakeReport(const TReportOptions& options, TReportMachine& machine) {
 }
 
 std::string FormatReport(const TReport& report, const TReportOptions& options, bool console) {
-    switch (options.format) {
-        case TReportFormat::Json:
-            return ReportJson(report, TJsonLayout::Indented);
-        case TReportFormat::JsonLines:
-            return ReportJson(report, TJsonLayout::OneLine);
-        case TReportFormat::Csv: {
-            // Excel takes a CSV file for UTF-8 only with the mark; a console shows it as a stray character.
-            std::string csv = options.csvHeader ? (console ? "" : kUtf8ByteOrderMark) + ReportCsvHeader() : "";
-            return csv + ReportCsvRow(report);
-        }
-        case TReportFormat::Text:
-            break;
+    const std::string record = ReportRecord(report, options.format, options.csvHeader);
+    if (options.format == TReportFormat::Csv) {
+        // Excel takes a CSV file for UTF-8 only with the mark; a console shows it as a stray character.
+        return options.csvHeader && !console ? kUtf8ByteOrderMark + record : record;
     }
-    return console ? ReportText(report) : WithCrLf(ReportText(report));
-}
-
-std::string ProgramMessage(std::string_view text) {
-    return "brennow-report: " + TerminalSafe(text) + "\n";
-}
-
-std::string ReportMessages(const TReport& report) {
-    std::string messages;
-    for (const std::string& warning : report.warnings) {
-        messages += ProgramMessage(warning);
-    }
-    if (report.error) {
-        messages += ProgramMessage(*report.error);
-    }
-    return messages;
+    return options.format == TReportFormat::Text && !console ? WithCrLf(record) : record;
 }
 
 void WriteError(std::string_view text) noexcept {
     try {
-        WriteStandard(STD_ERROR_HANDLE, ForStandard(STD_ERROR_HANDLE, text));
+        WriteStandard(STD_ERROR_HANDLE, ForStandard(STD_ERROR_HANDLE, ProgramLine(kProgram, text)));
     } catch (...) {
     }
 }
@@ -82,7 +58,9 @@ int RunReportTool(std::span<const std::u16string> arguments, TReportMachine& mac
             return kExitOk;
         }
         const TReport report = MakeReport(options, machine);
-        WriteError(ReportMessages(report));
+        for (const std::string& line : ReportMessageLines(report)) {
+            WriteError(line);
+        }
         if (options.output) {
             WriteFileWhole(*options.output, FormatReport(report, options, false));
         } else {
@@ -90,10 +68,10 @@ int RunReportTool(std::span<const std::u16string> arguments, TReportMachine& mac
         }
         return report.status;
     } catch (const EUsage& error) {
-        WriteError(ProgramMessage(std::string(error.what()) + " (see --help)"));
+        WriteError(std::string(error.what()) + " (see --help)");
         return kExitUsage;
     } catch (const EOutputError& error) {
-        WriteError(ProgramMessage(error.what()));
+        WriteError(error.what());
         return kExitFailure;
     }
 }

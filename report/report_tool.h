@@ -25,11 +25,8 @@ TReport MakeReport(const TReportOptions& options, TReportMachine& machine);
 // before a CSV header, CR LF line ends in text.
 std::string FormatReport(const TReport& report, const TReportOptions& options, bool console);
 
-// Standard error's lines for the report: its warnings, then its error ("brennow-report: ...\n" each).
-std::string ReportMessages(const TReport& report);
-std::string ProgramMessage(std::string_view text);
-
-// Writes `text` to standard error; a failure there is ignored, as nothing is left to tell it to.
+// Writes "brennow-report: text" to standard error, the text terminal-safe; a failure there (out of memory
+// included) is ignored, as nothing is left to tell it to.
 void WriteError(std::string_view text) noexcept;
 
 // The whole program on its arguments. Writes to the standard handles or the output file; returns the exit

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "report.h"
+#include "brennow_error.h"
 #include "system_error.h"
 
 namespace {

@@ -1,0 +1,38 @@
+#include "report_record.h"
+
+#include "report_csv.h"
+#include "report_json.h"
+#include "report_text.h"
+
+std::string ReportRecord(const TReport& report, TReportFormat format, bool csvHeader) {
+    switch (format) {
+        case TReportFormat::Json:
+            return ReportJson(report, TJsonLayout::Indented);
+        case TReportFormat::JsonLines:
+            return ReportJson(report, TJsonLayout::OneLine);
+        case TReportFormat::Csv:
+            return (csvHeader ? ReportCsvHeader() : std::string()) + ReportCsvRow(report);
+        case TReportFormat::Text:
+            break;
+    }
+    return ReportText(report);
+}
+
+std::vector<std::string> ReportMessageLines(const TReport& report) {
+    std::vector<std::string> lines;
+    for (const std::string& warning : report.warnings) {
+        lines.push_back("warning: " + warning);
+    }
+    if (report.error) {
+        lines.push_back(report.errorWhere.empty() ? *report.error : report.errorWhere + ": " + *report.error);
+    }
+    return lines;
+}
+
+std::string ProgramLine(std::string_view program, std::string_view text) {
+    std::string line(program);
+    line += ": ";
+    line += TerminalSafe(text);
+    line += '\n';
+    return line;
+}

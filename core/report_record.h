@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report.h"
+
+// One report as a tool writes it, in the format its command line chose, and what it says on standard error.
+
+enum class TReportFormat { Text, Json, JsonLines, Csv };
+
+// The report as one record: text lines, an indented JSON object, one JSON line, or a CSV row after the header
+// line when `csvHeader`. Ends with a newline (CR LF in CSV).
+std::string ReportRecord(const TReport& report, TReportFormat format, bool csvHeader);
+
+// The report's lines for standard error: each warning ("warning: ..."), then the error, after the file that
+// holds the bad value when it names one. Not yet terminal-safe (see ProgramLine).
+std::vector<std::string> ReportMessageLines(const TReport& report);
+
+// "program: text\n", the text terminal-safe: every line a tool writes to standard error.
+std::string ProgramLine(std::string_view program, std::string_view text);
