@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "registry_functions.h"
+#include "registry_entry_points.h"
 
 // Move-only owners of the Win32 handles the program acquires: registry keys, GDI objects, kernel handles and DCs. Each
 // frees its handle exactly once, on every path, errors included.
@@ -47,7 +47,7 @@ inline void FreeKernelHandle(HANDLE handle) {
     CloseHandle(handle);
 }
 inline void FreeKey(HKEY key) {
-    SystemRegistryFunctions().closeKey(key);
+    SystemRegistryEntryPoints().closeKey(key);
 }
 }  // namespace handle_detail
 
