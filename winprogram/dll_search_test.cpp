@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dll_search.h"
+#include "registry_entry_points.h"
 #include "utf8_text.h"
 #include "wide_text.h"
 #include "win_handles.h"

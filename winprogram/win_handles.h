@@ -4,10 +4,8 @@
 
 #include <utility>
 
-#include "registry_entry_points.h"
-
-// Move-only owners of the Win32 handles the program acquires: registry keys, GDI objects, kernel handles and DCs. Each
-// frees its handle exactly once, on every path, errors included.
+// Move-only owners of the Win32 handles the program acquires: GDI objects, kernel handles and DCs (registry keys:
+// TRegKey, registry_entry_points.h). Each frees its handle exactly once, on every path, errors included.
 
 template <typename T, void (*Free)(T)>
 class TUniqueHandle {
@@ -46,9 +44,6 @@ void FreeGdiObject(T object) {
 inline void FreeKernelHandle(HANDLE handle) {
     CloseHandle(handle);
 }
-inline void FreeKey(HKEY key) {
-    SystemRegistryEntryPoints().closeKey(key);
-}
 }  // namespace handle_detail
 
 using TFont = TUniqueHandle<HFONT, handle_detail::FreeGdiObject<HFONT>>;
@@ -58,8 +53,6 @@ using TKernelHandle = TUniqueHandle<HANDLE, handle_detail::FreeKernelHandle>;
 inline TKernelHandle FileHandle(HANDLE handle) {
     return TKernelHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
-// Never a predefined root such as HKEY_LOCAL_MACHINE.
-using TRegKey = TUniqueHandle<HKEY, handle_detail::FreeKey>;
 
 // A DC obtained with GetDC, released with ReleaseDC.
 class TWindowDC {

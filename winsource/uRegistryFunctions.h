@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "registry_entry_points.h"
-#include "win_handles.h"
 
 // The access masks a key is opened with, in the order they are tried: read-only, each narrower than the
 // one before, so that a key whose rights allow less than KEY_READ can still be queried.
