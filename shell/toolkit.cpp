@@ -1,5 +1,6 @@
 #include "toolkit.h"
 
+#include "system_error.h"
 #include "wide_text.h"
 
 #include <commctrl.h>
@@ -157,21 +158,15 @@ void RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT clas
 std::u16string Win32ErrorMessage(const wchar_t* call, DWORD error) {
     std::wstring text = std::wstring(call) + L" failed";
     if (error == ERROR_SUCCESS) {
-        // Refused without a reason (a hook may do that): the call is all there is to say.
         return FromWide(text);
     }
-    wchar_t* system = nullptr;
-    DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&system), 0, nullptr);
-    if (length > 0) {
-        std::wstring reason(system, length);
+    std::wstring reason = SystemMessage(error, TMessageLines::kAsWritten);
+    if (!reason.empty()) {
         while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L'.')) {
             reason.pop_back();
         }
         text += L": " + reason;
     }
-    LocalFree(system);
     return FromWide(text);
 }
 

@@ -4,8 +4,9 @@
 
 #include <utility>
 
-// Move-only owners of the Win32 handles the program acquires: GDI objects, kernel handles and DCs (registry keys:
-// TRegKey, registry_entry_points.h). Each frees its handle exactly once, on every path, errors included.
+// Move-only owners of the Win32 handles the program acquires: GDI objects, kernel handles, local memory and DCs.
+// Each frees its handle exactly once, on every path, errors included. Registry keys: TRegKey
+// (registry_entry_points.h).
 
 template <typename T, void (*Free)(T)>
 class TUniqueHandle {
@@ -44,6 +45,10 @@ void FreeGdiObject(T object) {
 inline void FreeKernelHandle(HANDLE handle) {
     CloseHandle(handle);
 }
+template <typename T>
+void FreeLocalMemory(T* memory) {
+    LocalFree(memory);
+}
 }  // namespace handle_detail
 
 using TFont = TUniqueHandle<HFONT, handle_detail::FreeGdiObject<HFONT>>;
@@ -53,6 +58,10 @@ using TKernelHandle = TUniqueHandle<HANDLE, handle_detail::FreeKernelHandle>;
 inline TKernelHandle FileHandle(HANDLE handle) {
     return TKernelHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
+
+// Memory the system allocated for the caller with LocalAlloc (FORMAT_MESSAGE_ALLOCATE_BUFFER, say).
+template <typename T>
+using TLocalMemory = TUniqueHandle<T*, handle_detail::FreeLocalMemory<T>>;
 
 // A DC obtained with GetDC, released with ReleaseDC.
 class TWindowDC {
