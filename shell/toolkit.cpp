@@ -260,7 +260,7 @@ HWND CreateReadOnlyEdit(HWND parent, int id, const RECT& bounds, HFONT font, con
     // Filled while hidden, then shown. An edit measures its font and lays its text out in a device context
     // from the system's cache; showing a window hands the one it used back, so the next edit takes that one
     // over. Made visible from the start, every edit kept its own and the system set up a new device context
-    // for each of the thirty (a sixth to a third of the cells' start-up time, measured on Wine).
+    // for each, a large part of the cells' start-up time.
     HWND edit = CreateChildControl(L"EDIT", L"", style, exStyle, bounds, parent, id, font);
     SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
     if (!look.selectAllOnEntry) {
