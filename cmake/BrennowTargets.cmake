@@ -11,18 +11,39 @@ function(brennow_target_defaults target)
         target_link_options(${target} PRIVATE -Wl,--gc-sections $<$<CONFIG:Release,MinSizeRel>:-s>)
         # The shipped executable has a size budget: optimise for size. And the C++ runtime's default terminate
         # handler prints the exception's demangled name to stderr, which a GUI program does not have; it pulls
-        # in the demangler and printf (about 80 KiB). Plain abort() instead.
+        # in the demangler and printf. Plain abort() instead.
         target_compile_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-Os>)
         if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
             set(symbolPrefix _)
         endif()
         target_link_options(${target} PRIVATE
             -Wl,--defsym,${symbolPrefix}_ZN9__gnu_cxx27__verbose_terminate_handlerEv=${symbolPrefix}abort)
+        # Libraries carry the compiler's intermediate code beside their machine code: a program linked as usual
+        # (the window, the tests) takes the machine code, one optimised at link time (brennow_link_time_optimised)
+        # the intermediate code of all its libraries. The archives need no plugin to be indexed: their index lists
+        # the machine code's symbols. A program linked as usual does without the linker plugin, which would take the
+        # intermediate code and, on PE, clash with the same inline functions compiled as machine code elsewhere.
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+            target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,MinSizeRel>:-flto;-ffat-lto-objects>")
+        else()
+            target_link_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-fno-use-linker-plugin>)
+        endif()
     endif()
     if(BRENNOW_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                                                  -fno-omit-frame-pointer)
         target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+endfunction()
+
+# A Windows program optimised across its files and libraries at link time, in Release. One partition keeps the result
+# the same from run to run.
+function(brennow_link_time_optimised target)
+    if(WIN32)
+        set(release $<CONFIG:Release,MinSizeRel>)
+        target_compile_options(${target} PRIVATE $<${release}:-flto>)
+        target_link_options(${target} PRIVATE "$<${release}:-flto;-fuse-linker-plugin;-flto-partition=one>")
     endif()
 endfunction()
 

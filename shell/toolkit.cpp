@@ -1,5 +1,6 @@
 #include "toolkit.h"
 
+#include "system_error.h"
 #include "wide_text.h"
 
 #include <commctrl.h>
@@ -157,21 +158,15 @@ void RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT clas
 std::u16string Win32ErrorMessage(const wchar_t* call, DWORD error) {
     std::wstring text = std::wstring(call) + L" failed";
     if (error == ERROR_SUCCESS) {
-        // Refused without a reason (a hook may do that): the call is all there is to say.
         return FromWide(text);
     }
-    wchar_t* system = nullptr;
-    DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&system), 0, nullptr);
-    if (length > 0) {
-        std::wstring reason(system, length);
+    std::wstring reason = SystemMessage(error, TMessageLines::kAsWritten);
+    if (!reason.empty()) {
         while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L'.')) {
             reason.pop_back();
         }
         text += L": " + reason;
     }
-    LocalFree(system);
     return FromWide(text);
 }
 
@@ -265,7 +260,7 @@ HWND CreateReadOnlyEdit(HWND parent, int id, const RECT& bounds, HFONT font, con
     // Filled while hidden, then shown. An edit measures its font and lays its text out in a device context
     // from the system's cache; showing a window hands the one it used back, so the next edit takes that one
     // over. Made visible from the start, every edit kept its own and the system set up a new device context
-    // for each of the thirty (a sixth to a third of the cells' start-up time, measured on Wine).
+    // for each, a large part of the cells' start-up time.
     HWND edit = CreateChildControl(L"EDIT", L"", style, exStyle, bounds, parent, id, font);
     SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
     if (!look.selectAllOnEntry) {

@@ -75,13 +75,14 @@ class EAbort final : public std::exception {
     const char* what() const noexcept override { return "EAbort"; }
 };
 
-// A failed Win32 call: its name and the system's reason, as one message for the error box.
+// A failed Win32 call: its name and the system's reason, as one message for the error box (Win32ErrorMessage).
 class EWin32Error : public EMessageException {
   public:
     using EMessageException::EMessageException;
-    const char* what() const noexcept override { return "EWin32Error"; }
 };
 
+// "RegisterClassExW failed: Access is denied": the system's message as written, without its closing full stop; only
+// "RegisterClassExW failed" when the call gave no reason (a hook may refuse so) or the system has no message for it.
 std::u16string Win32ErrorMessage(const wchar_t* call, DWORD error);
 [[noreturn]] void ThrowLastError(const wchar_t* call);
 

@@ -32,7 +32,7 @@
 #include "fact_sheet.h"
 #include "product_key.h"
 #include "registry_error.h"
-#include "win_handles.h"
+#include "registry_entry_points.h"
 #include "registry_test_support.h"
 #include "value_formatting.h"
 #include "windows_fact_source.h"

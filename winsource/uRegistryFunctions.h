@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "registry_functions.h"
-#include "win_handles.h"
+#include "registry_entry_points.h"
 
 // The access masks a key is opened with, in the order they are tried: read-only, each narrower than the
 // one before, so that a key whose rights allow less than KEY_READ can still be queried.
@@ -18,11 +17,11 @@ inline constexpr REGSAM kReadAccessMasks[] = {
     KEY_QUERY_VALUE,
 };
 
-// The two registry calls the reads make. The program uses its own (registry_functions.h); tests put in wrappers that
+// The two registry calls the reads make. The program uses its own (registry_entry_points.h); tests put in wrappers that
 // watch the arguments or change a value between two calls, and then make the real call.
 struct TRegistryCalls {
-    decltype(&RegOpenKeyExW) openKey = SystemRegistryFunctions().openKey;
-    decltype(&RegQueryValueExW) queryValue = SystemRegistryFunctions().queryValue;
+    decltype(&RegOpenKeyExW) openKey = SystemRegistryEntryPoints().openKey;
+    decltype(&RegQueryValueExW) queryValue = SystemRegistryEntryPoints().queryValue;
 };
 
 // Opens `keyPath` under `root` with the first mask above that succeeds, each with `view` added: 0 for the

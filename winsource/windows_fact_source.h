@@ -20,8 +20,8 @@ inline int BootModeFromSystemMetrics() {
 }
 // The same number without user32: the safe-boot option the kernel was started with, which Windows keeps in
 // SYSTEM\CurrentControlSet\Control\SafeBoot\Option as OptionValue during a safe boot only, and which user32
-// reports as SM_CLEANBOOT. For a console program: loading user32 connects it to the window system (35 ms of
-// its start under Wine), and a program that never loads it can never show a window.
+// reports as SM_CLEANBOOT. For a console program: loading user32 connects it to the window system, a large part
+// of a console program's start, and a program that never loads it can never show a window.
 int BootModeFromRegistry();
 
 // The facts read from the running Windows: the registry (read-only) and three system probes.

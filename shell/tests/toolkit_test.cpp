@@ -2,6 +2,11 @@
 
 #include "toolkit.h"
 
+#include <string>
+
+#include "system_error.h"
+#include "utf8_text.h"
+
 namespace {
 
 // GetLocaleInfoW as Windows answers it before Windows 7, which does not know LOCALE_IREADINGLAYOUT; every other
@@ -43,6 +48,27 @@ TEST(LocaleLayoutTest, RightToLeftLocalesAreKnownWithAndWithoutTheReadingLayout)
 
 TEST(LocaleLayoutTest, ALocaleTheSystemCannotDescribeReadsLeftToRight) {
     EXPECT_FALSE(LocaleIsRightToLeft(LOCALE_SYSTEM_DEFAULT, NoLocaleInfo));
+}
+
+// The error box's message for a failed call. The reason's wording is the system's; SystemErrorText carries the same
+// message, with its full stop, on one line.
+TEST(Win32ErrorMessageTest, TheCallIsNamedWithTheSystemsReasonWithoutItsFullStop) {
+    const std::string accessDenied = SystemErrorText(ERROR_ACCESS_DENIED);
+    const std::string reason = accessDenied.substr(0, accessDenied.rfind(". (error 5)"));
+    struct TCase {
+        const char* name;
+        DWORD error;
+        std::string message;
+    };
+    const TCase cases[] = {
+        {"no reason given", ERROR_SUCCESS, "CreateWindowExW (EDIT) failed"},
+        {"a reason without a message", 0x2000abcd, "CreateWindowExW (EDIT) failed"},
+        {"access denied", ERROR_ACCESS_DENIED, "CreateWindowExW (EDIT) failed: " + reason},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8FromUtf16(Win32ErrorMessage(L"CreateWindowExW (EDIT)", c.error)), c.message);
+    }
 }
 
 }  // namespace

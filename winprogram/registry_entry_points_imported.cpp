@@ -1,6 +1,6 @@
-#include "registry_functions.h"
+#include "registry_entry_points.h"
 
 // Read from the import table on each call, so that a bench or test that patches the table counts every call.
-TRegistryFunctions SystemRegistryFunctions() {
+TRegistryEntryPoints SystemRegistryEntryPoints() {
     return {RegOpenKeyExW, RegQueryValueExW, RegCloseKey};
 }

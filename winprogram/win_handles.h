@@ -4,10 +4,9 @@
 
 #include <utility>
 
-#include "registry_functions.h"
-
-// Move-only owners of the Win32 handles the program acquires: registry keys, GDI objects, kernel handles and DCs. Each
-// frees its handle exactly once, on every path, errors included.
+// Move-only owners of the Win32 handles the program acquires: GDI objects, kernel handles, local memory and DCs.
+// Each frees its handle exactly once, on every path, errors included. Registry keys: TRegKey
+// (registry_entry_points.h).
 
 template <typename T, void (*Free)(T)>
 class TUniqueHandle {
@@ -46,8 +45,9 @@ void FreeGdiObject(T object) {
 inline void FreeKernelHandle(HANDLE handle) {
     CloseHandle(handle);
 }
-inline void FreeKey(HKEY key) {
-    SystemRegistryFunctions().closeKey(key);
+template <typename T>
+void FreeLocalMemory(T* memory) {
+    LocalFree(memory);
 }
 }  // namespace handle_detail
 
@@ -58,8 +58,10 @@ using TKernelHandle = TUniqueHandle<HANDLE, handle_detail::FreeKernelHandle>;
 inline TKernelHandle FileHandle(HANDLE handle) {
     return TKernelHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
-// Never a predefined root such as HKEY_LOCAL_MACHINE.
-using TRegKey = TUniqueHandle<HKEY, handle_detail::FreeKey>;
+
+// Memory the system allocated for the caller with LocalAlloc (FORMAT_MESSAGE_ALLOCATE_BUFFER, say).
+template <typename T>
+using TLocalMemory = TUniqueHandle<T*, handle_detail::FreeLocalMemory<T>>;
 
 // A DC obtained with GetDC, released with ReleaseDC.
 class TWindowDC {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fact_sheet.h"
+#include "registry_entry_points.h"
 #include "registry_value_cases.h"
 #include "wide_text.h"
-#include "win_handles.h"
 
 // A key of the running test's own: <root>\Software\Brennow\Test\<test name> in `view`. Leftovers of an
 // earlier run are removed first; the key and everything below it are removed at the end.

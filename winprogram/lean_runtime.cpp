@@ -1,10 +1,10 @@
 // The C++ runtime raises its standard exceptions through helpers that all live in one object file of the
 // static library. The first use of any of them (every string and vector can raise) links that whole file,
-// and with it every standard exception class and both narrow string implementations they are built on:
-// about 86 KiB of a program that uses no narrow strings. These definitions take the helpers' place in
-// brennow.exe. The errors are the same kinds with the same messages; only the failure to allocate memory
-// keeps its own type, the others arrive as std::exception (they are programming errors all the same, and the
-// error box shows their message).
+// and with it every standard exception class and both narrow string implementations they are built on.
+// These definitions take the helpers' place in the shipped programs, which keeps them within their size
+// budgets. The errors are the same kinds with the same messages; only the failure to allocate memory keeps its
+// own type, the others arrive as std::exception (they are programming errors all the same, and the window's
+// error box or brennow-report's error line shows their message).
 
 #include <exception>
 #include <new>

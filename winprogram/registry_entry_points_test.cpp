@@ -1,4 +1,4 @@
-#include "registry_functions.h"
+#include "registry_entry_points.h"
 
 #include <windows.h>
 
@@ -20,36 +20,36 @@ TFunction Export(const wchar_t* module, const char* name) {
     return OptionalFunction<TFunction>(GetModuleHandleW(module), name);
 }
 
-bool SameAs(const TRegistryFunctions& functions, const wchar_t* module) {
+bool SameAs(const TRegistryEntryPoints& functions, const wchar_t* module) {
     return functions.openKey == Export<decltype(&RegOpenKeyExW)>(module, "RegOpenKeyExW") &&
            functions.queryValue == Export<decltype(&RegQueryValueExW)>(module, "RegQueryValueExW") &&
            functions.closeKey == Export<decltype(&RegCloseKey)>(module, "RegCloseKey");
 }
 
-TEST(RegistryFunctions, OnlyAModuleWithAllThreeGivesThem) {
-    EXPECT_FALSE(RegistryFunctionsIn(nullptr));
+TEST(RegistryEntryPoints, OnlyAModuleWithAllThreeGivesThem) {
+    EXPECT_FALSE(RegistryEntryPointsIn(nullptr));
     // ntdll has the kernel's registry calls under other names, none of these.
-    EXPECT_FALSE(RegistryFunctionsIn(GetModuleHandleW(L"ntdll.dll")));
-    const auto advapi32 = RegistryFunctionsIn(GetModuleHandleW(L"advapi32.dll"));
+    EXPECT_FALSE(RegistryEntryPointsIn(GetModuleHandleW(L"ntdll.dll")));
+    const auto advapi32 = RegistryEntryPointsIn(GetModuleHandleW(L"advapi32.dll"));
     ASSERT_TRUE(advapi32);
     EXPECT_TRUE(SameAs(*advapi32, L"advapi32.dll"));
 }
 
-TEST(RegistryFunctions, LookUpTakesKernelbasesWhereItHasThemElseAdvapi32s) {
-    const auto found = LookUpRegistryFunctions();
+TEST(RegistryEntryPoints, LookUpTakesKernelbasesWhereItHasThemElseAdvapi32s) {
+    const auto found = LookUpRegistryEntryPoints();
     ASSERT_TRUE(found);
     // Windows 8 and later, and Wine, export them from kernelbase; Windows 7's kernelbase does not, and before it
     // there is none.
-    const bool kernelbaseHasThem = RegistryFunctionsIn(GetModuleHandleW(L"kernelbase.dll")).has_value();
+    const bool kernelbaseHasThem = RegistryEntryPointsIn(GetModuleHandleW(L"kernelbase.dll")).has_value();
     EXPECT_TRUE(SameAs(*found, kernelbaseHasThem ? L"kernelbase.dll" : L"advapi32.dll"))
         << "kernelbase has them: " << kernelbaseHasThem;
 }
 
-TEST(RegistryFunctions, TheLookedUpSetReadsAndCloses) {
+TEST(RegistryEntryPoints, TheLookedUpSetReadsAndCloses) {
     const TScratchKey scratch;
     ASSERT_EQ(scratch.Status(), ERROR_SUCCESS);
     scratch.Set(u"Text", REG_SZ, Utf16Bytes(u"abc\0"sv));
-    const auto found = LookUpRegistryFunctions();
+    const auto found = LookUpRegistryEntryPoints();
     ASSERT_TRUE(found);
     HKEY key = nullptr;
     ASSERT_EQ(found->openKey(HKEY_CURRENT_USER, Wide(scratch.Path()), 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);

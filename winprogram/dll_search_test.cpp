@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "dll_search.h"
-#include "window_probe.h"
+#include "registry_entry_points.h"
+#include "utf8_text.h"
+#include "wide_text.h"
 #include "win_handles.h"
 
 // A user runs a program from a downloads folder where a DLL with a system DLL's name has been planted beside it.
@@ -121,7 +123,7 @@ BOOL WINAPI FakeSetDefaultDllDirectories(DWORD flags) {
 
 BOOL WINAPI FakeSetDllDirectoryW(LPCWSTR folder) {
     fakeSystem->calls.push_back(folder == nullptr ? "SetDllDirectoryW(null)"
-                                                  : "SetDllDirectoryW(\"" + ToUtf8(folder) + "\")");
+                                                  : "SetDllDirectoryW(\"" + Utf8FromUtf16(FromWide(folder)) + "\")");
     return TRUE;
 }
 
