@@ -1,10 +1,12 @@
 #include "hive_locations.h"
 
-#include <array>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "hive_file.h"
 #include "utf8_text.h"
@@ -13,31 +15,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The entry of `folder` named `name` in any case that is of the wanted kind; an exact match first.
-std::optional<fs::path> EntryIgnoringCase(const fs::path& folder, std::string_view name, fs::file_type kind) {
+// Every entry of `folder` named `name` in any case that is of the wanted kind: an exact match first, then the
+// others in name order, so that a volume always gives the same answer.
+std::vector<fs::path> EntriesIgnoringCase(const fs::path& folder, std::string_view name, fs::file_type kind) {
+    std::vector<fs::path> others;
     std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code statusError;
+        if (entry->path().filename() != name && EqualIgnoringAsciiCase(entry->path().filename().string(), name) &&
+            fs::status(entry->path(), statusError).type() == kind) {
+            others.push_back(entry->path());
+        }
+    }
+    std::sort(others.begin(), others.end());
+    std::vector<fs::path> entries;
     const fs::path exact = folder / std::string(name);
     if (fs::status(exact, error).type() == kind) {
-        return exact;
+        entries.push_back(exact);
     }
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (EqualIgnoringAsciiCase(entry->path().filename().string(), name) &&
-            fs::status(entry->path(), error).type() == kind) {
-            return entry->path();
+    entries.insert(entries.end(), others.begin(), others.end());
+    return entries;
+}
+
+std::optional<fs::path> EntryIgnoringCase(const fs::path& folder, std::string_view name, fs::file_type kind) {
+    std::vector<fs::path> entries = EntriesIgnoringCase(folder, name, kind);
+    return entries.empty() ? std::nullopt : std::optional<fs::path>(std::move(entries.front()));
+}
+
+// The SOFTWARE hive down the folders `names` below `folder`, each matched in any case: every match is tried
+// (a volume may hold an empty "WINDOWS" beside the "winDows" that has the hives).
+std::optional<fs::path> SoftwareBelow(const fs::path& folder, std::span<const std::string_view> names) {
+    if (names.empty()) {
+        return EntryIgnoringCase(folder, "SOFTWARE", fs::file_type::regular);
+    }
+    for (const fs::path& next : EntriesIgnoringCase(folder, names.front(), fs::file_type::directory)) {
+        if (auto software = SoftwareBelow(next, names.subspan(1))) {
+            return software;
         }
     }
     return std::nullopt;
-}
-
-std::optional<fs::path> FolderIgnoringCase(fs::path folder, std::initializer_list<std::string_view> names) {
-    for (const std::string_view name : names) {
-        const auto next = EntryIgnoringCase(folder, name, fs::file_type::directory);
-        if (!next) {
-            return std::nullopt;
-        }
-        folder = *next;
-    }
-    return folder;
 }
 
 std::string SystemBeside(const fs::path& software) {
@@ -68,16 +84,9 @@ THivePaths FindHives(const std::string& path) {
         throw EHiveError(path + ": cannot list the folder: " + error.message());
     }
     // The volume, the Windows folder, or the config folder itself.
-    const std::array<std::optional<fs::path>, 3> configFolders = {
-        FolderIgnoringCase(path, {"Windows", "System32", "config"}),
-        FolderIgnoringCase(path, {"System32", "config"}),
-        fs::path(path),
-    };
-    for (const auto& folder : configFolders) {
-        if (!folder) {
-            continue;
-        }
-        if (const auto software = EntryIgnoringCase(*folder, "SOFTWARE", fs::file_type::regular)) {
+    static constexpr std::string_view kConfigPath[] = {"Windows", "System32", "config"};
+    for (const std::size_t skipped : {0, 1, 3}) {
+        if (const auto software = SoftwareBelow(path, std::span(kConfigPath).subspan(skipped))) {
             return {software->string(), SystemBeside(*software)};
         }
     }

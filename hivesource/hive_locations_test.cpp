@@ -39,6 +39,26 @@ TEST(FindHivesTest, VolumeWindowsFolderConfigFolderOrHiveFile) {
     }
 }
 
+// A volume mounted from NTFS on a case-sensitive system may hold several spellings of one folder: every one is
+// tried, the exact spelling first, then the others in name order.
+TEST(FindHivesTest, EveryCaseVariantOfEachFolderIsTried) {
+    const TTempFolder folder;
+    fs::create_directories(folder / "vol/WINDOWS/System32/config");
+    fs::create_directories(folder / "vol/Windows/system32");
+    fs::create_directories(folder / "vol/winDows/System32/config");
+    fs::create_directories(folder / "vol/winDows/SYSTEM32/CONFIG");
+    Touch(folder / "vol/winDows/SYSTEM32/CONFIG/Software");
+    Touch(folder / "vol/winDows/SYSTEM32/CONFIG/SYSTEM");
+    const THivePaths hives = FindHives(folder / "vol");
+    EXPECT_EQ(hives.software, folder / "vol/winDows/SYSTEM32/CONFIG/Software");
+    EXPECT_EQ(hives.system, folder / "vol/winDows/SYSTEM32/CONFIG/SYSTEM");
+
+    Touch(folder / "vol/WINDOWS/System32/config/SOFTWARE");
+    EXPECT_EQ(FindHives(folder / "vol").software, folder / "vol/WINDOWS/System32/config/SOFTWARE");
+    Touch(folder / "vol/Windows/system32/config/software");
+    EXPECT_EQ(FindHives(folder / "vol").software, folder / "vol/Windows/system32/config/software");
+}
+
 TEST(FindHivesTest, SoftwareAloneHasNoSystem) {
     const TTempFolder folder;
     Touch(folder / "copy/SOFTWARE");
