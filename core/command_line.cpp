@@ -59,13 +59,14 @@ TCommandLine ParseCommandLine(std::span<const TOption> options, std::span<const 
             optionsEnded = true;
             continue;
         }
-        if (optionsEnded || (Find(options, argument) == nullptr && (argument == "-" || !argument.starts_with('-')))) {
+        const TOption* asWritten = optionsEnded ? nullptr : Find(options, argument);
+        if (optionsEnded || (asWritten == nullptr && (argument == "-" || !argument.starts_with('-')))) {
             line.operands_.push_back(argument);
             continue;
         }
-        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
+        const std::size_t equals = asWritten || !argument.starts_with("--") ? std::string::npos : argument.find('=');
         const std::string_view name = std::string_view(argument).substr(0, equals);
-        const TOption* option = Find(options, name);
+        const TOption* option = asWritten ? asWritten : Find(options, name);
         if (option == nullptr) {
             throw EUsage("unknown option " + Quoted(argument));
         }

@@ -4,6 +4,13 @@
 #include "report_json.h"
 #include "report_text.h"
 
+TReportFormat ChosenFormat(const TCommandLine& line, int json, int jsonLines, int csv) {
+    return line.Has(json)        ? TReportFormat::Json
+           : line.Has(jsonLines) ? TReportFormat::JsonLines
+           : line.Has(csv)       ? TReportFormat::Csv
+                                 : TReportFormat::Text;
+}
+
 std::string ReportRecord(const TReport& report, TReportFormat format, bool csvHeader) {
     switch (format) {
         case TReportFormat::Json:

@@ -4,11 +4,16 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "report.h"
 
 // One report as a tool writes it, in the format its command line chose, and what it says on standard error.
 
 enum class TReportFormat { Text, Json, JsonLines, Csv };
+
+// The format a command line chose with the options whose ids are given (one group: at most one is there); text
+// when none is.
+TReportFormat ChosenFormat(const TCommandLine& line, int json, int jsonLines, int csv);
 
 // The report as one record: text lines, an indented JSON object, one JSON line, or a CSV row after the header
 // line when `csvHeader`. Ends with a newline (CR LF in CSV).

@@ -77,13 +77,7 @@ TOfflineOptions ParseOfflineCommandLine(std::span<const std::string> arguments) 
         options.text = kVersionText;
         return options;
     }
-    for (const auto& [id, format] :
-         {std::pair{kJson, TReportFormat::Json}, std::pair{kJsonLines, TReportFormat::JsonLines},
-          std::pair{kCsv, TReportFormat::Csv}}) {
-        if (line.Has(id)) {
-            options.format = format;
-        }
-    }
+    options.format = ChosenFormat(line, kJson, kJsonLines, kCsv);
     options.asWindow = line.Has(kAsWindow);
     options.from = line.Value(kFrom);
     options.firmwareTable = line.Value(kFirmwareTable);

@@ -13,7 +13,7 @@ constexpr std::size_t kListLineLimit = PATH_MAX;
 }  // namespace
 
 TPathList::TPathList(std::vector<std::string> paths, const std::optional<std::string>& list)
-    : paths_(std::move(paths)), listName_(list == "-" ? "standard input" : list.value_or("")), fromList_(list) {
+    : paths_(std::move(paths)), listName_(list == "-" ? "standard input" : list.value_or("")) {
     if (!list) {
         return;
     }
@@ -29,7 +29,7 @@ TPathList::TPathList(std::vector<std::string> paths, const std::optional<std::st
 }
 
 std::optional<std::size_t> TPathList::Total() const {
-    return fromList_ ? std::nullopt : std::optional<std::size_t>(paths_.size());
+    return listName_.empty() ? std::optional<std::size_t>(paths_.size()) : std::nullopt;
 }
 
 std::optional<std::string> TPathList::Next() {

@@ -32,8 +32,7 @@ class TPathList {
     std::string LineName() const;
 
     std::vector<std::string> paths_;
-    std::string listName_;
-    bool fromList_;
+    std::string listName_;  // empty without a list (an empty list name is refused on the command line)
     std::size_t next_ = 0;
     TUniqueFile file_;
     std::FILE* lines_ = nullptr;

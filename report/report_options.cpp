@@ -116,13 +116,7 @@ TReportOptions ParseReportCommandLine(std::span<const std::u16string> arguments)
         }
         throw EUsage("unexpected argument '" + operand + "': the report is of this machine");
     }
-    for (const auto& [id, format] :
-         {std::pair{kJson, TReportFormat::Json}, std::pair{kJsonLines, TReportFormat::JsonLines},
-          std::pair{kCsv, TReportFormat::Csv}}) {
-        if (line.Has(id)) {
-            options.format = format;
-        }
-    }
+    options.format = ChosenFormat(line, kJson, kJsonLines, kCsv);
     if (line.Has(kNoHeader) && options.format != TReportFormat::Csv) {
         throw EUsage("--no-header goes with --csv");
     }
