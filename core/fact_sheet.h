@@ -90,6 +90,14 @@ class TFactSource {
     // One line each (UTF-8) about the state of what was read, such as a file whose latest changes were not
     // applied.
     virtual std::vector<std::string> Warnings() const { return {}; }
+    // Whether the value exists at all, with or without data: the reports tell an absent value from an empty
+    // one. A source that cannot tell answers yes.
+    virtual bool HasRegValue(TRegistryRoot /*root*/, std::u16string_view /*keyPath*/,
+                             std::u16string_view /*valueName*/) {
+        return true;
+    }
+    // The computer's name as the reports give it: nothing when this source has none.
+    virtual std::optional<std::u16string> ComputerName() { return GetPcName(); }
 };
 
 inline constexpr std::u16string_view kCurrentVersionKey = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
@@ -98,6 +106,38 @@ inline constexpr std::u16string_view kInternetExplorer32Key = u"Software\\Wow643
 
 // How the product key's bytes become its text: the window reads them in the older layout whatever they declare.
 using TProductKeyDecoder = std::u16string (*)(std::span<const std::uint8_t> digitalProductId);
+
+// How the reading of a row takes a value that is not stored: as the window does (the empty text, the number 0,
+// no key bytes), or as no value at all, which the reports show as null.
+enum class TAbsentValue : std::uint8_t { AsEmpty, AsNothing };
+
+// What reading a row needs: the source, the rules for its texts, and the list that takes a note about what was
+// found (a key that is not stored), one line each.
+struct TFactReading {
+    TFactSource& source;
+    const TDateLocale& locale;
+    TProductKeyDecoder decodeKey = DecodeProductKey;
+    TAbsentValue absent = TAbsentValue::AsEmpty;
+    std::vector<std::string>* notes = nullptr;
+
+    // A value under CurrentVersion, trimmed; nothing when it is not stored and absent values are nothing.
+    std::optional<std::u16string> Text(std::u16string_view valueName) const;
+    std::optional<std::int32_t> Integer(std::u16string_view valueName) const;
+    void Note(std::string note) const;
+};
+
+// How one fact's value is read. Nothing: no value (only when absent values are nothing). Raises what the source
+// raises.
+using TFactRead = std::optional<std::u16string> (*)(const TFactReading& reading);
+
+// One row of the collection.
+struct TFactStep {
+    TFactRow row;
+    TFactRead read;
+};
+
+// The fifteen rows in the order they are read.
+std::span<const TFactStep> FactSteps();
 
 // Reads every fact through `source` in the fixed order, writing each row as soon as it is complete.
 // Catches nothing: an error from the source ends the run and reaches the caller; rows written stay.

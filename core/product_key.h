@@ -19,5 +19,9 @@ bool HasWindows8KeyLayout(std::span<const std::uint8_t> digitalProductId);
 // "N" stands among the other 24. Empty when the bytes are too few to hold it.
 std::u16string DecodeWindows8ProductKey(std::span<const std::uint8_t> digitalProductId);
 
+// Why `digitalProductId` holds no key: it is empty, too short for the key's bytes, or they are all zero (the
+// layout flag aside); null when it holds one.
+const char* MissingKeyReason(std::span<const std::uint8_t> digitalProductId);
+
 // The key in the layout its value declares: Windows 8's when the flag says so, else the older one.
 std::u16string DecodeProductKeyAsDeclared(std::span<const std::uint8_t> digitalProductId);

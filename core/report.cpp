@@ -21,10 +21,37 @@ TReportRow& RowOf(TReport& report, TFactRow row) {
     return report.rows[static_cast<std::size_t>(row)];
 }
 
-void RecordBadValue(TReport& report, const ERegistryException& error) {
-    report.error = error.what();
-    report.errorWhere = error.Where();
-    report.status = kExitBadValue;
+void RecordBadValue(TReport& report, std::u16string_view caption, const ERegistryException& error) {
+    report.factErrors.push_back({caption, error.what(), error.Where()});
+    report.status = WorseStatus(report.status, kExitBadValue);
+}
+
+// Reads one fact into `cell`: Read, NoValue when nothing is stored, or Unread with its error recorded.
+bool ReadInto(TReport& report, TReportRow& cell, std::u16string_view caption, TFactRead read,
+              const TFactReading& reading) {
+    try {
+        std::optional<std::u16string> value = read(reading);
+        cell = value ? TReportRow{TRowState::Read, std::move(*value)} : TReportRow{TRowState::NoValue, {}};
+        return true;
+    } catch (const ERegistryException& error) {
+        RecordBadValue(report, caption, error);
+        return false;
+    }
+}
+
+std::optional<std::u16string> Architecture(const TFactReading& reading) {
+    return reading.source.ProcessorArchitecture();
+}
+
+void ReadRows(TReport& report, const TFactReading& reading, TRowTexts texts) {
+    const bool window = texts == TRowTexts::Window;
+    for (const TFactStep& step : FactSteps()) {
+        const bool read = ReadInto(report, RowOf(report, step.row), FactRowCaption(step.row),
+                                   window ? step.read : InstallationRead(step), reading);
+        if (!read && window) {
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -44,38 +71,33 @@ TReport FailedReport(std::string source, std::string error) {
 
 TReport CollectReport(TFactSource& source, const TDateLocale& locale, TRowTexts texts) {
     TReport report;
-    TFactSheet sheet;
-    try {
-        CollectFacts(source, sheet, locale, texts == TRowTexts::Window ? DecodeProductKey : DecodeProductKeyAsDeclared);
-    } catch (const ERegistryException& error) {
-        RecordBadValue(report, error);
-    }
-    for (std::size_t i = 0; i < kFactRowCount; ++i) {
-        const auto row = static_cast<TFactRow>(i);
-        report.rows[i] = sheet.Has(row) ? TReportRow{TRowState::Read, sheet.Get(row)} : TReportRow{};
-    }
+    const bool window = texts == TRowTexts::Window;
+    const TFactReading reading{source, locale, window ? DecodeProductKey : DecodeProductKeyAsDeclared,
+                               window ? TAbsentValue::AsEmpty : TAbsentValue::AsNothing, &report.warnings};
+    ReadRows(report, reading, texts);
     for (const TFactRow row : source.RowsWithoutValue()) {
         if (TReportRow& cell = RowOf(report, row); cell.state == TRowState::Read) {
             cell = TReportRow{TRowState::NoValue, {}};
         }
     }
-    // The window's rows do not depend on the architecture: it is read after them, whatever stopped them.
-    try {
-        if (std::optional<std::u16string> architecture = source.ProcessorArchitecture();
-            architecture && !architecture->empty()) {
-            report.architecture = std::move(architecture);
-        }
-    } catch (const ERegistryException& error) {
-        if (report.status == kExitOk) {
-            RecordBadValue(report, error);
-        }
+    // What the window does not show is read whatever stopped its rows.
+    const TFactReading extraReading{source, locale, reading.decodeKey, TAbsentValue::AsNothing, &report.warnings};
+    for (std::size_t i = 0; i < kExtraFactCount; ++i) {
+        const TExtraFactName name = ExtraFactName(static_cast<TExtraFact>(i));
+        ReadInto(report, report.extras[i], name.caption, name.read, extraReading);
     }
-    if (TReportRow& systemType = RowOf(report, TFactRow::SystemType);
-        texts == TRowTexts::Installation && systemType.state == TRowState::Read) {
+    TReportRow architecture;
+    ReadInto(report, architecture, kArchitectureCaption, Architecture, extraReading);
+    if (architecture.state == TRowState::Read && !architecture.text.empty()) {
+        report.architecture = std::move(architecture.text);
+    }
+    if (TReportRow& systemType = RowOf(report, TFactRow::SystemType); !window && systemType.state == TRowState::Read) {
         systemType = report.architecture ? TReportRow{TRowState::Read, SystemTypeFor(*report.architecture)}
-                                         : TReportRow{TRowState::NoValue, {}};
+                     : architecture.state == TRowState::Unread ? TReportRow{}
+                                                               : TReportRow{TRowState::NoValue, {}};
     }
-    report.warnings = source.Warnings();
+    std::vector<std::string> sourceWarnings = source.Warnings();
+    report.warnings.insert(report.warnings.begin(), sourceWarnings.begin(), sourceWarnings.end());
     return report;
 }
 
@@ -100,6 +122,10 @@ std::optional<std::string> SourceField(const TReport& report) {
 
 std::optional<std::string> RowField(const TReportRow& row) {
     return row.state == TRowState::Read ? std::optional<std::string>(Utf8FromUtf16(row.text)) : std::nullopt;
+}
+
+std::string FactErrorLine(const TFactError& error) {
+    return error.where.empty() ? error.message : error.where + ": " + error.message;
 }
 
 std::optional<std::string> ArchitectureField(const TReport& report) {

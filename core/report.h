@@ -8,26 +8,29 @@
 #include <vector>
 
 #include "fact_sheet.h"
+#include "installation_identity.h"
 #include "msdm_table.h"
 
 // The report of one installation, as the command-line tools give it to people and scripts: the fifteen rows,
 // the facts the window does not show, warnings, and the error that stopped the reading. Its writers, one file
 // each, are shared by every tool: report_text.h, report_json.h, report_csv.h.
 
-// The JSON "formatVersion". Version 1 had no version field, no "status" and no "warnings".
-inline constexpr int kReportFormatVersion = 2;
+// The JSON "formatVersion". Version 1 had no version field, no "status" and no "warnings"; version 2 had no extra
+// facts and no "rowErrors", and its "error" also held the bad value that stopped the reading.
+inline constexpr int kReportFormatVersion = 3;
 
 // Exit statuses, shared by the command-line tools; a record of a batch carries its own.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;   // the input cannot be read, the output cannot be written, or the
-                                         // firmware's key was asked for and not read
-inline constexpr int kExitBadValue = 2;  // a stored value holds bad data: the rows before it are reported
+                                         // firmware's key was asked for and could not be read
+inline constexpr int kExitBadValue = 2;  // a stored value holds bad data: its fact is null, the others are read
 inline constexpr int kExitUsage = 3;
 
 enum class TRowState : std::uint8_t {
-    Unread,   // the reading stopped before this row: null in JSON and CSV, left out of the text
-    NoValue,  // this source has no value for it (memory offline, System Type with no architecture): null in
-              // JSON and CSV, "Caption:" alone in the text
+    Unread,   // a bad value, or the window's reading stopped before this row: null in JSON and CSV, left out of
+              // the text
+    NoValue,  // nothing is stored for it, or this source has no value for it (memory offline, System Type with
+              // no architecture): null in JSON and CSV, "Caption:" alone in the text
     Read,     // `text`, possibly empty
 };
 
@@ -36,11 +39,20 @@ struct TReportRow {
     std::u16string text;
 };
 
+// A fact whose stored value holds bad data: the fact's caption (one of the program's own), the message, and the
+// file that holds the value (a hive; empty on a running machine).
+struct TFactError {
+    std::u16string_view caption;
+    std::string message;
+    std::string where;
+};
+
 struct TReport {
     // What was read, as the user named it (a path; on Linux any bytes, shown as UTF-8 with invalid bytes
     // replaced). Empty when nothing was read (a firmware-only run, or this running machine).
     std::string source;
     std::array<TReportRow, kFactRowCount> rows;
+    std::array<TReportRow, kExtraFactCount> extras;
     // The processor architecture as the installation stores its name ("x86", "AMD64", "ARM64", ...); nothing
     // when it is not known.
     std::optional<std::u16string> architecture;
@@ -49,11 +61,11 @@ struct TReport {
     std::optional<std::string> firmwareKey;
     // One line each (UTF-8), such as a hive whose latest changes sit in its logs.
     std::vector<std::string> warnings;
-    // Why the reading stopped or failed (UTF-8); set whenever `status` is not kExitOk.
+    // One for each fact whose value holds bad data (status kExitBadValue), in the order they were read.
+    std::vector<TFactError> factErrors;
+    // Why the installation could not be read, or why the firmware's key could not be read (UTF-8); set when
+    // `status` is kExitFailure.
     std::optional<std::string> error;
-    // The file that holds the bad value the error is about (a hive), for the line on standard error; empty
-    // when the error is not about a file's value.
-    std::string errorWhere;
     int status = kExitOk;
 };
 
@@ -64,19 +76,21 @@ int WorseStatus(int a, int b);
 // The record of an installation that could not be read at all.
 TReport FailedReport(std::string source, std::string error);
 
-// Which texts the fifteen rows hold: the installation's own (System Type from the architecture, the product key
-// decoded in the layout its value declares), or exactly the window's.
+// Which texts the fifteen rows hold: the installation's own, or exactly the window's.
+// - Installation: every fact is read whatever another's value holds; a value that is not stored is no value
+//   (null), never a made-up text; a key that is not stored is no value, with a warning; the product key is
+//   decoded in the layout its value declares; "System Type" follows the architecture; "Operating System" says
+//   Windows 11 where the stored name still says Windows 10; "Internal Version" is Major.Minor where stored.
+// - Window: the window's texts, and its reading stops at the first bad value (the later rows stay Unread).
 enum class TRowTexts { Installation, Window };
 
-// Reads every fact through `source` in the collection's order, then the architecture and the warnings. Rows the
-// source has no value for are NoValue; "System Type" follows the architecture (NoValue when it is not known)
-// unless the rows are the window's. An ERegistryException stops the reading of the rows: its message becomes
-// the error, the status kExitBadValue, and the rows not reached stay Unread; the architecture is still read,
-// and its own bad value is the error when the rows had none. Any other exception passes through.
+// Reads every fact through `source` in the collection's order, then the extra facts, the architecture and the
+// warnings. A bad value (ERegistryException) leaves its fact Unread and adds a TFactError (status kExitBadValue).
+// Rows the source has no value for are NoValue. Any other exception passes through.
 TReport CollectReport(TFactSource& source, const TDateLocale& locale, TRowTexts texts);
 
-// Records that the firmware's key was asked for and not read: `problem` joins the report's error (after a bad
-// value's message, when there is one) and the status becomes the worse one.
+// Records that the firmware's key was asked for and not read: `problem` joins the report's error (after the
+// installation's, when it could not be read) and the status becomes kExitFailure.
 void AddFirmwareProblem(TReport& report, std::string problem);
 
 // Records the firmware's key that `readKey` returns, or, when it raises EFirmwareKeyError, `problemPrefix` and
@@ -99,6 +113,8 @@ std::u16string SystemTypeFor(std::u16string_view architecture);
 // architecture is none).
 std::optional<std::string> SourceField(const TReport& report);
 std::optional<std::string> RowField(const TReportRow& row);
+// A fact error as one line: "where: message", or the message alone.
+std::string FactErrorLine(const TFactError& error);
 std::optional<std::string> ArchitectureField(const TReport& report);
 
 // The captions of the two facts after the rows.

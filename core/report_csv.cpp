@@ -34,24 +34,35 @@ std::string CsvLine(const std::vector<std::string>& fields) {
     return line + "\r\n";
 }
 
-std::string JoinedWarnings(const std::vector<std::string>& warnings) {
+std::string JoinedLines(const std::vector<std::string>& lines) {
     std::string joined;
-    for (const std::string& warning : warnings) {
+    for (const std::string& line : lines) {
         joined += joined.empty() ? "" : "\n";
-        joined += warning;
+        joined += line;
     }
     return joined;
+}
+
+std::string FactErrorLines(const std::vector<TFactError>& errors) {
+    std::vector<std::string> lines;
+    for (const TFactError& error : errors) {
+        lines.push_back(Utf8FromUtf16(error.caption) + ": " + FactErrorLine(error));
+    }
+    return JoinedLines(lines);
 }
 
 }  // namespace
 
 std::string ReportCsvHeader() {
     std::vector<std::string> fields;
-    for (const std::u16string_view name : {u"source", u"status", u"error", u"warnings"}) {
+    for (const std::u16string_view name : {u"source", u"status", u"error", u"warnings", u"fact errors"}) {
         fields.push_back(CsvField(name));
     }
     for (std::size_t i = 0; i < kFactRowCount; ++i) {
         fields.push_back(CsvField(FactRowCaption(static_cast<TFactRow>(i))));
+    }
+    for (std::size_t i = 0; i < kExtraFactCount; ++i) {
+        fields.push_back(CsvField(ExtraFactName(static_cast<TExtraFact>(i)).caption));
     }
     fields.push_back(CsvField(kArchitectureCaption));
     fields.push_back(CsvField(kFirmwareKeyCaption));
@@ -63,10 +74,14 @@ std::string ReportCsvRow(const TReport& report) {
         CsvField(SourceField(report)),
         std::to_string(report.status),
         CsvField(report.error),
-        CsvField(JoinedWarnings(report.warnings)),
+        CsvField(JoinedLines(report.warnings)),
+        CsvField(FactErrorLines(report.factErrors)),
     };
     for (const TReportRow& row : report.rows) {
         fields.push_back(CsvField(RowField(row)));
+    }
+    for (const TReportRow& extra : report.extras) {
+        fields.push_back(CsvField(RowField(extra)));
     }
     fields.push_back(CsvField(ArchitectureField(report)));
     fields.push_back(CsvField(report.firmwareKey));

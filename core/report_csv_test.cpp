@@ -39,31 +39,40 @@ TEST(ReportCsv, OneHeaderAndOneRecordPerReportWithQuotedTextsAndEmptyNulls) {
     const auto records = ParseCsv(text);
     ASSERT_EQ(records.size(), 3u) << text;
     const auto& header = records[0];
-    ASSERT_EQ(header.size(), 4 + kFactRowCount + 2);
+    ASSERT_EQ(header.size(), 5 + kFactRowCount + kExtraFactCount + 2);
     EXPECT_EQ(header[0], "source");
-    EXPECT_EQ(header[4], "Operating System");
-    EXPECT_EQ(header[18], "PC Name");
-    EXPECT_EQ(header[19], "Architecture");
-    EXPECT_EQ(header[20], "Product key (firmware)");
+    EXPECT_EQ(header[4], "fact errors");
+    EXPECT_EQ(header[5], "Operating System");
+    EXPECT_EQ(header[19], "PC Name");
+    EXPECT_EQ(header[20], "Display Version");
+    EXPECT_EQ(header[23], "Installation Type");
+    EXPECT_EQ(header[24], "Architecture");
+    EXPECT_EQ(header[25], "Product key (firmware)");
 
     const auto& hostile = records[1];
     ASSERT_EQ(hostile.size(), header.size());
     EXPECT_EQ(hostile[0], "/mnt/disk \"1\"\n\xef\xbf\xbd");
     EXPECT_EQ(hostile[1], "2");
-    EXPECT_EQ(hostile[2], "Invalid data type for 'X'");
+    EXPECT_EQ(hostile[2], std::nullopt);
     EXPECT_EQ(hostile[3], "SOFTWARE: not cleanly written\nSYSTEM: \"also\"");
-    EXPECT_EQ(hostile[4], "Windows\x1b[2J\nProduct key (firmware): FAKEK-FAKEK, \"quoted\"\xe2\x80\xa8");
-    EXPECT_EQ(hostile[5], std::nullopt);
-    EXPECT_EQ(hostile[6], "");
-    EXPECT_EQ(hostile[18], std::nullopt);
-    EXPECT_EQ(hostile[19], "ARM64");
-    EXPECT_EQ(hostile[20], std::nullopt);
+    EXPECT_EQ(hostile[4],
+              "PC Name: /mnt/SOFT\"WARE: Invalid data type for 'X'\n\x1b[2J\n"
+              "Edition ID: Failed to get data for 'EditionID'");
+    EXPECT_EQ(hostile[5], "Windows\x1b[2J\nProduct key (firmware): FAKEK-FAKEK, \"quoted\"\xe2\x80\xa8");
+    EXPECT_EQ(hostile[6], std::nullopt);
+    EXPECT_EQ(hostile[7], "");
+    EXPECT_EQ(hostile[19], std::nullopt);
+    EXPECT_EQ(hostile[20], "23H2\x1b]0;title\x07");
+    EXPECT_EQ(hostile[21], std::nullopt);
+    EXPECT_EQ(hostile[24], "ARM64");
+    EXPECT_EQ(hostile[25], std::nullopt);
 
     const auto& empty = records[2];
     ASSERT_EQ(empty.size(), header.size());
     EXPECT_EQ(empty[0], std::nullopt);
     EXPECT_EQ(empty[1], "0");
     EXPECT_EQ(empty[3], "");
+    EXPECT_EQ(empty[4], "");
 }
 
 }  // namespace

@@ -102,6 +102,9 @@ std::string ReportJson(const TReport& report, TJsonLayout layout) {
     json.Add("source", TJson::Text(SourceField(report)));
     json.Add("status", TJson::Number(report.status));
     json.Add("facts", std::move(facts));
+    for (std::size_t i = 0; i < kExtraFactCount; ++i) {
+        json.Add(std::string(ExtraFactName(static_cast<TExtraFact>(i)).field), TJson::Text(RowField(report.extras[i])));
+    }
     json.Add("architecture", TJson::Text(ArchitectureField(report)));
     if (report.firmwareAsked) {
         json.Add("firmwareProductKey", TJson::Text(report.firmwareKey));
@@ -111,6 +114,14 @@ std::string ReportJson(const TReport& report, TJsonLayout layout) {
         warnings.items.push_back(TJson::String(warning));
     }
     json.Add("warnings", std::move(warnings));
+    TJson factErrors = TJson::Array();
+    for (const TFactError& error : report.factErrors) {
+        TJson item = TJson::Object();
+        item.Add("caption", TJson::String(Utf8FromUtf16(error.caption)));
+        item.Add("error", TJson::String(FactErrorLine(error)));
+        factErrors.items.push_back(std::move(item));
+    }
+    json.Add("factErrors", std::move(factErrors));
     json.Add("error", TJson::Text(report.error));
     std::string out;
     WriteJson(out, json, layout == TJsonLayout::Indented ? 2 : -1, 0);

@@ -33,7 +33,15 @@ TEST(ReportJson, CarriesTheExactTextsWithNullForRowsWithoutAValue) {
         EXPECT_EQ(report["architecture"], "ARM64");
         EXPECT_TRUE(report["firmwareProductKey"].is_null());
         EXPECT_EQ(report["warnings"], json({"SOFTWARE: not cleanly written", "SYSTEM: \"also\""}));
-        EXPECT_EQ(report["error"], "Invalid data type for 'X'");
+        EXPECT_TRUE(report["error"].is_null());
+        EXPECT_EQ(report["displayVersion"], "23H2\x1b]0;title\x07");
+        EXPECT_TRUE(report["fullBuild"].is_null());
+        EXPECT_TRUE(report["editionId"].is_null());
+        EXPECT_EQ(report["installationType"], "Client");
+        EXPECT_EQ(
+            report["factErrors"],
+            json::parse(R"([{"caption": "PC Name", "error": "/mnt/SOFT\"WARE: Invalid data type for 'X'\n\u001b[2J"},
+                                  {"caption": "Edition ID", "error": "Failed to get data for 'EditionID'"}])"));
     }
 }
 
@@ -44,6 +52,7 @@ TEST(ReportJson, LeavesOutTheFirmwareKeyWhenItWasNotAskedFor) {
     EXPECT_TRUE(report["architecture"].is_null());
     EXPECT_TRUE(report["error"].is_null());
     EXPECT_EQ(report["warnings"], json::array());
+    EXPECT_EQ(report["factErrors"], json::array());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "report_record.h"
 
+#include <algorithm>
+
 #include "report_csv.h"
 #include "report_json.h"
 #include "report_text.h"
@@ -30,8 +32,14 @@ std::vector<std::string> ReportMessageLines(const TReport& report) {
     for (const std::string& warning : report.warnings) {
         lines.push_back("warning: " + warning);
     }
+    // One bad value that two facts depend on (SYSTEM's Select\Current) is said once.
+    for (const TFactError& error : report.factErrors) {
+        if (std::string line = FactErrorLine(error); std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(std::move(line));
+        }
+    }
     if (report.error) {
-        lines.push_back(report.errorWhere.empty() ? *report.error : report.errorWhere + ": " + *report.error);
+        lines.push_back(*report.error);
     }
     return lines;
 }

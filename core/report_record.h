@@ -19,8 +19,8 @@ TReportFormat ChosenFormat(const TCommandLine& line, int json, int jsonLines, in
 // line when `csvHeader`. Ends with a newline (CR LF in CSV).
 std::string ReportRecord(const TReport& report, TReportFormat format, bool csvHeader);
 
-// The report's lines for standard error: each warning ("warning: ..."), then the error, after the file that
-// holds the bad value when it names one. Not yet terminal-safe (see ProgramLine).
+// The report's lines for standard error: each warning ("warning: ..."), each bad value once (after the file that
+// holds it, when there is one), then the error. Not yet terminal-safe (see ProgramLine).
 std::vector<std::string> ReportMessageLines(const TReport& report);
 
 // "program: text\n", the text terminal-safe: every line a tool writes to standard error.

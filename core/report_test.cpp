@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <span>
@@ -16,10 +17,12 @@
 
 namespace {
 
-// Answers CurrentVersion's strings and InstallDate from tables, raises for the value named in `failAt`.
+// Answers CurrentVersion's values from tables (a name in neither table is not stored) and raises for the value
+// named in `failAt`.
 class TTableSource final : public TFactSource {
   public:
     std::map<std::u16string, std::u16string> strings;
+    std::map<std::u16string, std::int32_t> integers = {{u"InstallDate", 1600000000}};
     std::vector<std::uint8_t> productId;
     std::u16string failAt;
     std::optional<std::u16string> architecture;
@@ -33,7 +36,12 @@ class TTableSource final : public TFactSource {
     }
     std::int32_t ReadRegInteger(TRegistryRoot, std::u16string_view, std::u16string_view valueName) override {
         FailIfAsked(valueName);
-        return 1600000000;
+        const auto found = integers.find(std::u16string(valueName));
+        return found == integers.end() ? 0 : found->second;
+    }
+    bool HasRegValue(TRegistryRoot, std::u16string_view, std::u16string_view valueName) override {
+        const std::u16string name(valueName);
+        return name == failAt || strings.contains(name) || integers.contains(name);
     }
     std::vector<std::uint8_t> ReadDigitalProductId() override {
         FailIfAsked(u"DigitalProductId");
@@ -141,12 +149,45 @@ TEST(CollectReport, UnknownArchitectureAndRowsWithoutAValueAreNoValue) {
     EXPECT_EQ(Row(report, TFactRow::ComputerName).text, u"DESKTOP-1");
 }
 
-TEST(CollectReport, ABadValueStopsTheReadingAndLeavesTheLaterRowsUnread) {
+const TReportRow& Extra(const TReport& report, TExtraFact fact) {
+    return report.extras[static_cast<std::size_t>(fact)];
+}
+
+std::vector<std::u16string> ErrorCaptions(const TReport& report) {
+    std::vector<std::u16string> captions;
+    for (const TFactError& error : report.factErrors) {
+        captions.emplace_back(error.caption);
+    }
+    return captions;
+}
+
+TEST(CollectReport, ABadValueCostsOnlyItsOwnFact) {
     TTableSource source = Windows10Source();
     source.failAt = u"InstallDate";
     const TReport report = Collected(source, u"AMD64", false, {TFactRow::TotalPhysicalMemory});
     EXPECT_EQ(report.status, kExitBadValue);
-    EXPECT_EQ(report.error, "Invalid data type for 'InstallDate'");
+    EXPECT_FALSE(report.error);
+    ASSERT_EQ(report.factErrors.size(), 1u);
+    EXPECT_EQ(report.factErrors[0].caption, u"Installation Date");
+    EXPECT_EQ(report.factErrors[0].message, "Invalid data type for 'InstallDate'");
+    EXPECT_EQ(Row(report, TFactRow::InstallationDate).state, TRowState::Unread);
+    // Read after InstallDate all the same: the product id, the key and the computer name.
+    EXPECT_EQ(Row(report, TFactRow::ProductId).text, u"00330");
+    EXPECT_EQ(Row(report, TFactRow::ProductKey).text, DecodeWindows8ProductKey(ProductIdBytes(true)));
+    EXPECT_EQ(Row(report, TFactRow::ComputerName).text, u"DESKTOP-1");
+    EXPECT_EQ(Row(report, TFactRow::TotalPhysicalMemory).state, TRowState::NoValue);
+    const std::string text = ReportText(report);
+    EXPECT_EQ(text.find("Installation Date"), std::string::npos) << text;
+    EXPECT_NE(text.find("Product Id: 00330"), std::string::npos) << text;
+}
+
+TEST(CollectReport, AsWindowABadValueStopsTheRowsAndTheRestIsStillRead) {
+    TTableSource source = Windows10Source();
+    source.failAt = u"InstallDate";
+    source.strings[u"CurrentBuildNumber"] = u"19045";
+    const TReport report = Collected(source, u"AMD64", true, {TFactRow::TotalPhysicalMemory});
+    EXPECT_EQ(report.status, kExitBadValue);
+    EXPECT_EQ(ErrorCaptions(report), std::vector<std::u16string>{u"Installation Date"});
     // Read before InstallDate: the name, type, build, version and processor rows.
     for (const TFactRow row : {TFactRow::OperatingSystem, TFactRow::SystemType, TFactRow::Build,
                                TFactRow::VersionNumber, TFactRow::ProcessorType}) {
@@ -156,37 +197,33 @@ TEST(CollectReport, ABadValueStopsTheReadingAndLeavesTheLaterRowsUnread) {
          {TFactRow::InstallationDate, TFactRow::ProductKey, TFactRow::TotalPhysicalMemory, TFactRow::ComputerName}) {
         EXPECT_EQ(Row(report, row).state, TRowState::Unread) << Utf8FromUtf16(FactRowCaption(row));
     }
-    // The architecture is read after the rows, whatever stopped them.
+    // What the window does not show is read after its rows, whatever stopped them.
     EXPECT_EQ(report.architecture, u"AMD64");
-    EXPECT_EQ(Row(report, TFactRow::SystemType).text, u"64-Bit (x64) Edition");
-    const std::string text = ReportText(report);
-    EXPECT_EQ(text.find("Installation Date"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Total Physical RAM"), std::string::npos) << text;
+    EXPECT_EQ(Row(report, TFactRow::SystemType).text, kSystemTypeText);
+    EXPECT_EQ(Extra(report, TExtraFact::FullBuild).text, u"19045");
 }
 
-// The architecture's own bad value is the report's error only when the rows had none; the rows stay whole.
-TEST(CollectReport, ABadArchitectureIsTheErrorOnlyWhenTheRowsHadNone) {
+TEST(CollectReport, ABadArchitectureCostsTheArchitectureAndTheSystemType) {
     TTableSource source = Windows10Source();
     source.badArchitecture = true;
+    source.failAt = u"RegisteredOwner";
     const TReport report = Collected(source, u"AMD64");
     EXPECT_EQ(report.status, kExitBadValue);
-    EXPECT_EQ(report.error, "Invalid data type for 'PROCESSOR_ARCHITECTURE'");
+    EXPECT_EQ(ErrorCaptions(report), (std::vector<std::u16string>{u"Reg. Owner", u"Architecture"}));
+    EXPECT_EQ(report.factErrors[1].message, "Invalid data type for 'PROCESSOR_ARCHITECTURE'");
     EXPECT_FALSE(report.architecture);
+    EXPECT_EQ(Row(report, TFactRow::SystemType).state, TRowState::Unread);
     EXPECT_EQ(Row(report, TFactRow::ComputerName).text, u"DESKTOP-1");
-    EXPECT_EQ(Row(report, TFactRow::SystemType).state, TRowState::NoValue);
-
-    source.failAt = u"InstallDate";
-    const TReport both = Collected(source, u"AMD64");
-    EXPECT_EQ(both.status, kExitBadValue);
-    EXPECT_EQ(both.error, "Invalid data type for 'InstallDate'");
-    EXPECT_EQ(Row(both, TFactRow::InstallationDate).state, TRowState::Unread);
 }
 
 TEST(CollectReport, ABadValueNamesTheFileThatHoldsItApartFromItsMessage) {
     class TFileSource final : public TFactSource {
       public:
         std::u16string ReadRegString(TRegistryRoot, std::u16string_view, std::u16string_view name) override {
-            throw ERegistryException(u"Invalid data type for '" + std::u16string(name) + u"'", "/mnt/SOFTWARE");
+            if (name == u"ProductName") {
+                throw ERegistryException(u"Invalid data type for '" + std::u16string(name) + u"'", "/mnt/SOFTWARE");
+            }
+            return u"x";
         }
         std::int32_t ReadRegInteger(TRegistryRoot, std::u16string_view, std::u16string_view) override { return 0; }
         std::vector<std::uint8_t> ReadDigitalProductId() override { return {}; }
@@ -196,9 +233,249 @@ TEST(CollectReport, ABadValueNamesTheFileThatHoldsItApartFromItsMessage) {
         std::vector<std::string> Warnings() const override { return {"/mnt/SOFTWARE: not cleanly written"}; }
     } source;
     const TReport report = CollectReport(source, EnglishDateLocale(), TRowTexts::Installation);
-    EXPECT_EQ(report.error, "Invalid data type for 'ProductName'");
-    EXPECT_EQ(report.errorWhere, "/mnt/SOFTWARE");
-    EXPECT_EQ(report.warnings, std::vector<std::string>{"/mnt/SOFTWARE: not cleanly written"});
+    ASSERT_EQ(ErrorCaptions(report), std::vector<std::u16string>{u"Operating System"});
+    EXPECT_EQ(report.factErrors[0].message, "Invalid data type for 'ProductName'");
+    EXPECT_EQ(report.factErrors[0].where, "/mnt/SOFTWARE");
+    EXPECT_EQ(FactErrorLine(report.factErrors[0]), "/mnt/SOFTWARE: Invalid data type for 'ProductName'");
+    // The source's own warnings first, then what the reading found (this source stores no key).
+    ASSERT_EQ(report.warnings.size(), 2u);
+    EXPECT_EQ(report.warnings[0], "/mnt/SOFTWARE: not cleanly written");
+    EXPECT_EQ(report.warnings[1], "no product key is stored: no DigitalProductId is stored");
+}
+
+// A value that is not stored is no value in the report, and exactly the window's text as the window.
+TEST(CollectReport, WhatIsNotStoredIsNoValueButTheWindowsTextAsTheWindow) {
+    const auto withKeyBytes = [](std::size_t size, std::uint8_t fill) {
+        std::vector<std::uint8_t> bytes(size, 0);
+        for (std::size_t i = 52; i < std::min<std::size_t>(size, 66); ++i) {
+            bytes[i] = fill;
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::u16string_view absentString;  // removed from the strings
+        bool noInstallDate;
+        std::optional<std::vector<std::uint8_t>> productId;
+        TFactRow row;
+        std::u16string_view windowText;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"no product name", u"ProductName", false, {}, TFactRow::OperatingSystem, u" ", nullptr},
+        {"no product id", u"ProductId", false, {}, TFactRow::ProductId, u"", nullptr},
+        {"no install date",
+         u"",
+         true,
+         {},
+         TFactRow::InstallationDate,
+         u"Thursday, January 1, 1970, at 12:00 AM",
+         nullptr},
+        {"no key value", u"", false, std::vector<std::uint8_t>{}, TFactRow::ProductKey, u"",
+         "no product key is stored: no DigitalProductId is stored"},
+        {"key bytes all zero", u"", false, withKeyBytes(164, 0), TFactRow::ProductKey, u"BBBBB-BBBBB-BBBBB-BBBBB-BBBBB",
+         "no product key is stored: the key bytes of DigitalProductId are all zero"},
+        {"too short for a key", u"", false, withKeyBytes(60, 7), TFactRow::ProductKey, u"",
+         "no product key is stored: DigitalProductId is too short to hold a key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTableSource source = Windows10Source();
+        source.strings.erase(std::u16string(c.absentString));
+        if (c.noInstallDate) {
+            source.integers.clear();
+        }
+        if (c.productId) {
+            source.productId = *c.productId;
+        }
+        const TReport report = Collected(source, u"AMD64");
+        EXPECT_EQ(Row(report, c.row).state, TRowState::NoValue);
+        EXPECT_EQ(report.status, kExitOk);
+        EXPECT_EQ(report.warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+
+        const TReport window = Collected(source, u"AMD64", true);
+        EXPECT_EQ(Row(window, c.row).state, TRowState::Read);
+        EXPECT_EQ(Row(window, c.row).text, c.windowText);
+        EXPECT_TRUE(window.warnings.empty());
+    }
+}
+
+// What Windows releases store, and what the report makes of it.
+TEST(CollectReport, TheModernIdentityOfEachRelease) {
+    struct Case {
+        const char* name;
+        std::map<std::u16string, std::u16string> strings;
+        std::map<std::u16string, std::int32_t> integers;
+        std::u16string_view operatingSystem;
+        std::u16string_view internalVersion;
+        std::optional<std::u16string_view> displayVersion, fullBuild, editionId, installationType;
+    };
+    const Case cases[] = {
+        {"Windows 11 23H2",
+         {{u"ProductName", u"Windows 10 Pro"},
+          {u"CurrentVersion", u"6.3"},
+          {u"CurrentBuildNumber", u"22631"},
+          {u"DisplayVersion", u"23H2"},
+          {u"ReleaseId", u"2009"},
+          {u"EditionID", u"Professional"},
+          {u"InstallationType", u"Client"}},
+         {{u"CurrentMajorVersionNumber", 10}, {u"CurrentMinorVersionNumber", 0}, {u"UBR", 2861}},
+         u"Windows 11 Pro ",
+         u"10.0",
+         u"23H2",
+         u"22631.2861",
+         u"Professional",
+         u"Client"},
+        {"Windows 11 LTSC 2024",
+         {{u"ProductName", u"Windows 10 Enterprise LTSC 2024"},
+          {u"CurrentVersion", u"6.3"},
+          {u"CurrentBuildNumber", u"26100"},
+          {u"DisplayVersion", u"24H2"},
+          {u"EditionID", u"EnterpriseS"},
+          {u"InstallationType", u"Client"}},
+         {{u"CurrentMajorVersionNumber", 10}, {u"CurrentMinorVersionNumber", 0}, {u"UBR", 1742}},
+         u"Windows 11 Enterprise LTSC 2024 ",
+         u"10.0",
+         u"24H2",
+         u"26100.1742",
+         u"EnterpriseS",
+         u"Client"},
+        {"Windows 10 LTSC 2021",
+         {{u"ProductName", u"Windows 10 Enterprise LTSC 2021"},
+          {u"CurrentVersion", u"6.3"},
+          {u"CurrentBuildNumber", u"19044"},
+          {u"DisplayVersion", u"21H2"},
+          {u"ReleaseId", u"2009"},
+          {u"EditionID", u"EnterpriseS"},
+          {u"InstallationType", u"Client"}},
+         {{u"CurrentMajorVersionNumber", 10}, {u"CurrentMinorVersionNumber", 0}, {u"UBR", 5131}},
+         u"Windows 10 Enterprise LTSC 2021 ",
+         u"10.0",
+         u"21H2",
+         u"19044.5131",
+         u"EnterpriseS",
+         u"Client"},
+        {"Windows Server 2016 core",
+         {{u"ProductName", u"Windows Server 2016 Datacenter"},
+          {u"CurrentVersion", u"6.3"},
+          {u"CurrentBuildNumber", u"14393"},
+          {u"ReleaseId", u"1607"},
+          {u"EditionID", u"ServerDatacenter"},
+          {u"InstallationType", u"Server Core"}},
+         {{u"CurrentMajorVersionNumber", 10}, {u"CurrentMinorVersionNumber", 0}, {u"UBR", 7428}},
+         u"Windows Server 2016 Datacenter ",
+         u"10.0",
+         u"1607",
+         u"14393.7428",
+         u"ServerDatacenter",
+         u"Server Core"},
+        {"Windows Server 2022",
+         {{u"ProductName", u"Windows Server 2022 Standard"},
+          {u"CurrentVersion", u"6.3"},
+          {u"CurrentBuildNumber", u"20348"},
+          {u"DisplayVersion", u"21H2"},
+          {u"ReleaseId", u"2009"},
+          {u"EditionID", u"ServerStandard"},
+          {u"InstallationType", u"Server"}},
+         {{u"CurrentMajorVersionNumber", 10}, {u"CurrentMinorVersionNumber", 0}, {u"UBR", 2849}},
+         u"Windows Server 2022 Standard ",
+         u"10.0",
+         u"21H2",
+         u"20348.2849",
+         u"ServerStandard",
+         u"Server"},
+        {"Windows Server 2025",
+         {{u"ProductName", u"Windows Server 2025 Datacenter"},
+          {u"CurrentVersion", u"6.3"},
+          {u"CurrentBuildNumber", u"26100"},
+          {u"DisplayVersion", u"24H2"},
+          {u"EditionID", u"ServerDatacenter"},
+          {u"InstallationType", u"Server"}},
+         {{u"CurrentMajorVersionNumber", 10}, {u"CurrentMinorVersionNumber", 0}, {u"UBR", 2314}},
+         u"Windows Server 2025 Datacenter ",
+         u"10.0",
+         u"24H2",
+         u"26100.2314",
+         u"ServerDatacenter",
+         u"Server"},
+        {"Windows XP",
+         {{u"ProductName", u"Microsoft Windows XP"},
+          {u"CSDVersion", u"Service Pack 3"},
+          {u"CurrentVersion", u"5.1"},
+          {u"CurrentBuildNumber", u"2600"}},
+         {},
+         u"Microsoft Windows XP Service Pack 3",
+         u"5.1",
+         std::nullopt,
+         u"2600",
+         std::nullopt,
+         std::nullopt},
+        {"a build number that is no number",
+         {{u"ProductName", u"Windows 10 Pro"}, {u"CurrentVersion", u"6.3"}, {u"CurrentBuildNumber", u"22 631"}},
+         {{u"CurrentMajorVersionNumber", 10}},
+         u"Windows 10 Pro ",
+         u"6.3",
+         std::nullopt,
+         u"22 631",
+         std::nullopt,
+         std::nullopt},
+    };
+    const auto expectExtra = [](const TReport& report, TExtraFact fact, std::optional<std::u16string_view> expected) {
+        const TReportRow& extra = Extra(report, fact);
+        EXPECT_EQ(extra.state, expected ? TRowState::Read : TRowState::NoValue)
+            << Utf8FromUtf16(ExtraFactName(fact).caption);
+        EXPECT_EQ(extra.text, expected.value_or(u"")) << Utf8FromUtf16(ExtraFactName(fact).caption);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTableSource source = Windows10Source();
+        source.strings = c.strings;
+        source.integers.insert(c.integers.begin(), c.integers.end());
+        const TReport report = Collected(source, u"AMD64");
+        EXPECT_EQ(report.status, kExitOk);
+        EXPECT_EQ(Row(report, TFactRow::OperatingSystem).text, c.operatingSystem);
+        EXPECT_EQ(Row(report, TFactRow::VersionNumber).text, c.internalVersion);
+        expectExtra(report, TExtraFact::DisplayVersion, c.displayVersion);
+        expectExtra(report, TExtraFact::FullBuild, c.fullBuild);
+        expectExtra(report, TExtraFact::EditionId, c.editionId);
+        expectExtra(report, TExtraFact::InstallationType, c.installationType);
+
+        // The window's rows keep what is stored.
+        const TReport window = Collected(source, u"AMD64", true);
+        EXPECT_EQ(Row(window, TFactRow::OperatingSystem).text,
+                  c.strings.at(u"ProductName") + u" " + (c.strings.contains(u"CSDVersion") ? u"Service Pack 3" : u""));
+        EXPECT_EQ(Row(window, TFactRow::VersionNumber).text, c.strings.at(u"CurrentVersion"));
+    }
+}
+
+TEST(ModernProductName, OnlyTheWordsWindows10OnABuildOfWindows11) {
+    struct Case {
+        std::u16string_view name, build, expected;
+    };
+    const Case cases[] = {
+        {u"Windows 10 Home", u"22000", u"Windows 11 Home"},
+        {u"Windows 10", u"22621", u"Windows 11"},
+        {u"Windows 10 Pro", u"21999", u"Windows 10 Pro"},
+        {u"Windows 100 Pro", u"22631", u"Windows 100 Pro"},
+        {u"Microsoft Windows 10 Pro", u"22631", u"Microsoft Windows 10 Pro"},
+        {u"Windows 10 Pro", u"+22631", u"Windows 10 Pro"},
+        {u"Windows 10 Pro", u"", u"Windows 10 Pro"},
+        {u"Windows 10 Pro", u"99999999999999999999", u"Windows 10 Pro"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ModernProductName(c.name, c.build), c.expected) << Utf8FromUtf16(c.name) << Utf8FromUtf16(c.build);
+    }
+}
+
+// A bad build number is the full build's error: the name is read, as stored.
+TEST(CollectReport, ABadBuildNumberCostsTheFullBuildOnly) {
+    TTableSource source = Windows10Source();
+    source.strings[u"CurrentBuildNumber"] = u"22631";
+    source.failAt = u"CurrentBuildNumber";
+    const TReport report = Collected(source, u"AMD64");
+    EXPECT_EQ(ErrorCaptions(report), std::vector<std::u16string>{u"Full Build"});
+    EXPECT_EQ(Row(report, TFactRow::OperatingSystem).text, u"Windows 10 Pro ");
+    EXPECT_EQ(Extra(report, TExtraFact::FullBuild).state, TRowState::Unread);
 }
 
 // Both tools end with the worst status met: a fact asked for and not read outranks a bad value.
@@ -214,8 +491,9 @@ TEST(AddFirmwareKey, AKeyNotReadIsAFailureThatOutranksABadValueAndKeepsItsMessag
     const Case cases[] = {
         {"read", kExitOk, std::nullopt, "KEY", kExitOk, std::nullopt},
         {"not read", kExitOk, std::nullopt, std::nullopt, kExitFailure, "table: no table"},
-        {"read after a bad value", kExitBadValue, "bad", "KEY", kExitBadValue, "bad"},
-        {"not read after a bad value", kExitBadValue, "bad", std::nullopt, kExitFailure, "bad; table: no table"},
+        {"read after a bad value", kExitBadValue, std::nullopt, "KEY", kExitBadValue, std::nullopt},
+        {"not read after a bad value", kExitBadValue, std::nullopt, std::nullopt, kExitFailure, "table: no table"},
+        {"not read after a failure", kExitFailure, "cannot", std::nullopt, kExitFailure, "cannot; table: no table"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

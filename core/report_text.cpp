@@ -52,6 +52,11 @@ std::string ReportText(const TReport& report) {
             AddTextLine(out, FactRowCaption(static_cast<TFactRow>(i)), Utf8FromUtf16(row.text));
         }
     }
+    for (std::size_t i = 0; i < kExtraFactCount; ++i) {
+        if (const std::optional<std::string> value = RowField(report.extras[i])) {
+            AddTextLine(out, ExtraFactName(static_cast<TExtraFact>(i)).caption, *value);
+        }
+    }
     if (const std::optional<std::string> architecture = ArchitectureField(report)) {
         AddTextLine(out, kArchitectureCaption, *architecture);
     }

@@ -43,14 +43,15 @@ TEST(ReportText, OneLinePerRowReadWithTheExtrasAfterThem) {
         0u)
         << text;
     EXPECT_EQ(text.find("PC Name"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nInternet Explorer: value N\nArchitecture: ARM64\n"
+    EXPECT_NE(text.find("\nInternet Explorer: value N\nDisplay Version: 23H2\\x1b]0;title\\x07\n"
+                        "Installation Type: Client\nArchitecture: ARM64\n"
                         "Product key (firmware): ABCDE-FGHIJ-KLMNO-PQRST-UVWXY\n"),
               std::string::npos)
         << text;
     for (const char c : text) {
         EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << text;
     }
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 18);
 }
 
 }  // namespace

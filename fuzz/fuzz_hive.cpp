@@ -128,6 +128,9 @@ void CheckWriters(const TReport& report) {
     for (const TReportRow& row : report.rows) {
         shown += row.state != TRowState::Unread;
     }
+    for (const TReportRow& extra : report.extras) {
+        shown += extra.state == TRowState::Read;
+    }
     Require(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == shown, "one line per row shown");
     for (const TJsonLayout layout : {TJsonLayout::Indented, TJsonLayout::OneLine}) {
         const std::string json = ReportJson(report, layout);
@@ -143,7 +146,10 @@ void CheckReport(const TMemoryFile& file, const std::string& system) {
     try {
         THiveFactSource source(file.Path(), system);
         report = CollectReport(source, EnglishDateLocale(), TRowTexts::Installation);
-        Require(report.status != kExitBadValue || report.errorWhere == file.Path(), "a bad value names its hive");
+        Require(
+            std::all_of(report.factErrors.begin(), report.factErrors.end(),
+                        [&](const TFactError& error) { return error.where == file.Path() || error.where == system; }),
+            "a bad value names its hive");
     } catch (const EHiveError& error) {
         report = FailedReport(file.Path(), error.what());
     }

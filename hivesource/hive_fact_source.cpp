@@ -15,13 +15,20 @@ constexpr std::u16string_view kSoftwareRoot = u"SOFTWARE";
 // The rows only a running machine can fill; offline they have no value at all.
 constexpr std::array<TFactRow, 2> kRunningMachineRows = {TFactRow::TotalPhysicalMemory, TFactRow::BootMode};
 
-// Runs a read whose registry errors are about a value of `hive`: they name it.
+// Runs a read of `hive` whose errors are about what it holds: a bad value, or a structure that cannot be
+// followed to it. Both become the registry's error, naming the hive.
 template <typename TRead>
 auto InHive(const THiveFile& hive, TRead read) -> decltype(read()) {
     try {
         return read();
     } catch (const ERegistryException& error) {
         throw ERegistryException(error.Message(), hive.Path());
+    } catch (const EHiveError& error) {
+        std::string_view message = error.what();
+        if (const std::string prefix = hive.Path() + ": "; message.starts_with(prefix)) {
+            message.remove_prefix(prefix.size());
+        }
+        throw ERegistryException(Utf16FromUtf8(message), hive.Path());
     }
 }
 
@@ -57,11 +64,10 @@ THiveFile OpenHiveOfKind(const std::string& path, std::u16string_view requiredKe
     return hive;
 }
 
-std::optional<THiveFile> OpenSystemHive(const std::string& path) {
-    if (path.empty()) {
-        return std::nullopt;
-    }
-    return OpenHiveOfKind(path, u"Select", "not a SYSTEM hive (it has no Select key)");
+std::u16string ControlSetName(std::int32_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ControlSet%03d", number);
+    return std::u16string(name, name + std::char_traits<char>::length(name));
 }
 
 std::string Warning(const THiveFile& hive) {
@@ -74,25 +80,40 @@ std::string Warning(const THiveFile& hive) {
 
 THiveFactSource::THiveFactSource(const std::string& softwareHive, const std::string& systemHive)
     : software_(OpenHiveOfKind(softwareHive, *PathInSoftwareHive(kLocalMachine, kCurrentVersionKey),
-                               "not a SOFTWARE hive (it has no Microsoft\\Windows NT\\CurrentVersion key)")),
-      system_(OpenSystemHive(systemHive)) {
-    if (!system_) {
+                               "not a SOFTWARE hive (it has no Microsoft\\Windows NT\\CurrentVersion key)")) {
+    OpenSystem(systemHive);
+}
+
+void THiveFactSource::OpenSystem(const std::string& systemHive) {
+    if (systemHive.empty()) {
+        systemProblem_ = "no SYSTEM hive beside " + software_.Path();
         return;
     }
-    // Select\Current names the control set the installation boots with: ControlSet001, ControlSet002, ...
     try {
+        system_.emplace(OpenHiveOfKind(systemHive, u"Select", "not a SYSTEM hive (it has no Select key)"));
+        // Select\Current names the control set the installation boots with: ControlSet001, ControlSet002, ...
         const auto current = ValueIn(*system_, u"Select", u"Current", kRegistryIntegerSize);
         if (!current) {
+            systemProblem_ = systemHive + ": its Select key has no Current value";
             return;
         }
         const std::int32_t number =
             InHive(*system_, [&] { return RegistryIntegerFrom(u"Current", current->Stored()); });
-        char name[32];
-        std::snprintf(name, sizeof name, "ControlSet%03d", number);
-        controlSet_ = system_->FindKey(std::u16string(name, name + std::char_traits<char>::length(name)));
+        const std::u16string name = ControlSetName(number);
+        controlSet_ = system_->FindKey(name);
+        if (!controlSet_) {
+            systemProblem_ = systemHive + ": Select\\Current names " + Utf8FromUtf16(name) + ", which it does not hold";
+        }
+    } catch (const EHiveError& error) {
+        systemProblem_ = error.what();
     } catch (const ERegistryException&) {
         controlSetError_ = std::current_exception();
     }
+}
+
+bool THiveFactSource::HasRegValue(TRegistryRoot root, std::u16string_view keyPath, std::u16string_view valueName) {
+    const auto path = PathInSoftwareHive(root, keyPath);
+    return path && InHive(software_, [&] { return SoftwareValue(*path, valueName).has_value(); });
 }
 
 std::u16string THiveFactSource::ReadRegString(TRegistryRoot root, std::u16string_view keyPath,
@@ -101,12 +122,11 @@ std::u16string THiveFactSource::ReadRegString(TRegistryRoot root, std::u16string
     if (!path) {
         return {};
     }
-    const auto value = SoftwareValue(*path, valueName);
-    // No data reads as the empty text, whatever the type, as on Windows before any fetch.
-    if (!value || value->size == 0) {
-        return {};
-    }
-    return InHive(software_, [&] { return RegistryStringFrom(valueName, value->Stored()); });
+    return InHive(software_, [&] {
+        const auto value = SoftwareValue(*path, valueName);
+        // No data reads as the empty text, whatever the type, as on Windows before any fetch.
+        return value && value->size != 0 ? RegistryStringFrom(valueName, value->Stored()) : std::u16string{};
+    });
 }
 
 std::int32_t THiveFactSource::ReadRegInteger(TRegistryRoot root, std::u16string_view keyPath,
@@ -115,20 +135,24 @@ std::int32_t THiveFactSource::ReadRegInteger(TRegistryRoot root, std::u16string_
     if (!path) {
         return 0;
     }
-    // As the registry fetch into 4 bytes does, data longer than that is not fetched at all.
-    const auto value = SoftwareValue(*path, valueName, kRegistryIntegerSize);
-    return value ? InHive(software_, [&] { return RegistryIntegerFrom(valueName, value->Stored()); }) : 0;
+    return InHive(software_, [&] {
+        // As the registry fetch into 4 bytes does, data longer than that is not fetched at all.
+        const auto value = SoftwareValue(*path, valueName, kRegistryIntegerSize);
+        return value ? RegistryIntegerFrom(valueName, value->Stored()) : 0;
+    });
 }
 
 std::vector<std::uint8_t> THiveFactSource::ReadDigitalProductId() {
     // The hive holds the machine's own (64-bit) view: the 32-bit one lives apart, under Wow6432Node.
     constexpr std::u16string_view kValueName = u"DigitalProductId";
-    const auto value = SoftwareValue(*PathInSoftwareHive(kLocalMachine, kCurrentVersionKey), kValueName);
-    if (!value || value->type != kRegBinary || value->size == 0) {
-        return {};
-    }
-    const auto bytes = InHive(software_, [&] { return RegistryBinaryFrom(kValueName, value->Stored()); });
-    return {bytes.begin(), bytes.end()};
+    return InHive(software_, [&]() -> std::vector<std::uint8_t> {
+        const auto value = SoftwareValue(*PathInSoftwareHive(kLocalMachine, kCurrentVersionKey), kValueName);
+        if (!value || value->type != kRegBinary || value->size == 0) {
+            return {};
+        }
+        const auto bytes = RegistryBinaryFrom(kValueName, value->Stored());
+        return {bytes.begin(), bytes.end()};
+    });
 }
 
 TMemoryProbe THiveFactSource::GetTotalPhysicalMemory() {
@@ -149,33 +173,37 @@ std::optional<THiveValue> THiveFactSource::SoftwareValue(std::u16string_view key
 }
 
 std::u16string THiveFactSource::GetPcName() {
+    return ComputerName().value_or(u"");
+}
+
+std::optional<std::u16string> THiveFactSource::ComputerName() {
     return ReadCurrentControlSetString(u"Control\\ComputerName\\ComputerName", u"ComputerName");
 }
 
 std::optional<std::u16string> THiveFactSource::ProcessorArchitecture() {
-    std::u16string architecture =
-        ReadCurrentControlSetString(u"Control\\Session Manager\\Environment", u"PROCESSOR_ARCHITECTURE");
-    return architecture.empty() ? std::nullopt : std::optional<std::u16string>(std::move(architecture));
+    return ReadCurrentControlSetString(u"Control\\Session Manager\\Environment", u"PROCESSOR_ARCHITECTURE");
 }
 
 std::span<const TFactRow> THiveFactSource::RowsWithoutValue() const {
     return kRunningMachineRows;
 }
 
-std::u16string THiveFactSource::ReadCurrentControlSetString(std::u16string_view keyPath,
-                                                            std::u16string_view valueName) {
+std::optional<std::u16string> THiveFactSource::ReadCurrentControlSetString(std::u16string_view keyPath,
+                                                                           std::u16string_view valueName) {
     if (controlSetError_) {
         std::rethrow_exception(controlSetError_);
     }
     if (!controlSet_) {
-        return {};
+        return std::nullopt;
     }
-    const auto key = system_->FindKey(keyPath, controlSet_);
-    const auto value = key ? system_->ReadValue(*key, valueName) : std::nullopt;
-    if (!value || value->size == 0) {
-        return {};
-    }
-    return InHive(*system_, [&] { return RegistryStringFrom(valueName, value->Stored()); });
+    return InHive(*system_, [&]() -> std::optional<std::u16string> {
+        const auto key = system_->FindKey(keyPath, controlSet_);
+        const auto value = key ? system_->ReadValue(*key, valueName) : std::nullopt;
+        if (!value) {
+            return std::nullopt;
+        }
+        return value->size == 0 ? std::u16string{} : RegistryStringFrom(valueName, value->Stored());
+    });
 }
 
 std::vector<std::string> THiveFactSource::Warnings() const {
@@ -184,6 +212,9 @@ std::vector<std::string> THiveFactSource::Warnings() const {
         if (hive != nullptr && hive->PrimarySequence() != hive->SecondarySequence()) {
             warnings.push_back(Warning(*hive));
         }
+    }
+    if (!systemProblem_.empty()) {
+        warnings.push_back(systemProblem_ + ": the computer name and the architecture are not known");
     }
     return warnings;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-enum TOfflineOption { kJson, kJsonLines, kCsv, kFrom, kAsWindow, kFirmware, kFirmwareTable, kHelp, kVersion };
+enum TOfflineOption { kJson, kJsonLines, kCsv, kFrom, kSystem, kAsWindow, kFirmware, kFirmwareTable, kHelp, kVersion };
 
 constexpr int kFormatGroup = 1;
 
@@ -14,6 +14,9 @@ constexpr TOption kOptions[] = {
     {kJsonLines, "--jsonl", "", "JSON Lines: one JSON object a line, one line per installation", kFormatGroup},
     {kCsv, "--csv", "", "CSV: one header line, then one line per installation", kFormatGroup},
     {kFrom, "--from", "FILE", "also read the installations' paths from FILE, one a line ('-': standard input)"},
+    {kSystem, "--system", "FILE",
+     "the installation's SYSTEM hive is FILE (one kept under another name or folder)\n"
+     "instead of the one beside SOFTWARE"},
     {kAsWindow, "--as-window", "",
      "the fifteen rows hold exactly the window's texts (System Type always\n"
      "\"32-Bit (x86) Edition\", the product key always in the older layout)"},
@@ -36,16 +39,20 @@ Reports the fifteen facts Brennow's window shows, for Windows installations that
 from their registry hive files. Nothing is written to them: the hives are opened read-only.
 
 PATH is a mounted Windows volume, its Windows folder, the folder Windows/System32/config, or a SOFTWARE
-hive file (the SYSTEM hive is looked for beside it; it gives the computer name and the architecture).
+hive file (the SYSTEM hive is looked for beside it; it gives the computer name and the architecture, and
+without it, or with a damaged one, the other facts are still read, with a warning).
 
 Options:
 )help";
 
 constexpr char kHelpEnd[] = R"help(
-The text output is one "Caption: value" line per fact, in the window's order, then "Architecture" (the
-stored processor architecture) and "Product key (firmware)". "System Type" follows the architecture,
-and "Activation Code" is decoded in the layout the stored value declares. Memory and boot mode belong to
-a running machine: their values are empty (null in JSON and CSV). Control characters in a value are
+The text output is one "Caption: value" line per fact, in the window's order, then the facts the window
+does not show where they are stored ("Display Version", "Full Build", "Edition ID", "Installation Type",
+"Architecture") and "Product key (firmware)". "Operating System" says Windows 11 where the stored name
+still says Windows 10, "Internal Version" is the major.minor number Windows 10 and later store, "System
+Type" follows the architecture, and "Activation Code" is decoded in the layout the stored value
+declares. A value that is not stored has no value: its caption stands alone (null in JSON and CSV), as
+do memory and boot mode, which belong to a running machine. Control characters in a value are
 shown as escapes such as \x1b; JSON and CSV carry the exact text. With several installations the text
 output gives each a "Source:" line and a blank line after it. Warnings (a hive whose latest changes sit
 in its .LOG1/.LOG2 files) and errors go to standard error, one line each. When standard error is a
@@ -57,8 +64,8 @@ Exit status (with several installations, the worst one met: 1, then 2, then 0):
      hive cannot be read: one line on standard error, nothing on standard output in text, a record
      with its error in JSON and CSV; the firmware's key was asked for and not read; the output cannot
      be written
-  2  a value holds bad data: its message goes to standard error, the rows read before it to standard
-     output (in JSON and CSV the rows not read are null)
+  2  a value holds bad data: its message goes to standard error and its fact is left out (null in JSON
+     and CSV); every other fact is read (with --as-window, the reading stops there, as the window's does)
   3  the command line is wrong
 )help";
 
@@ -81,6 +88,7 @@ TOfflineOptions ParseOfflineCommandLine(std::span<const std::string> arguments) 
     options.asWindow = line.Has(kAsWindow);
     options.from = line.Value(kFrom);
     options.firmwareTable = line.Value(kFirmwareTable);
+    options.systemHive = line.Value(kSystem);
     if (!options.firmwareTable && line.Has(kFirmware)) {
         options.firmwareTable = kMsdmTablePath;
     }
@@ -90,6 +98,9 @@ TOfflineOptions ParseOfflineCommandLine(std::span<const std::string> arguments) 
     }
     if (options.Several() && options.format == TReportFormat::Json) {
         throw EUsage("--json writes one installation: use --jsonl or --csv for several");
+    }
+    if (options.systemHive && (options.Several() || options.paths.empty())) {
+        throw EUsage("--system belongs to one installation: give exactly one PATH with it");
     }
     if (options.Several() && options.firmwareTable) {
         throw EUsage("the firmware's key belongs to one machine: give at most one installation with it");

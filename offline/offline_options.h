@@ -13,6 +13,7 @@ struct TOfflineOptions {
     TReportFormat format = TReportFormat::Text;
     bool asWindow = false;
     std::optional<std::string> firmwareTable;  // set when the firmware's key is asked for
+    std::optional<std::string> systemHive;     // the SYSTEM hive to read instead of the one beside SOFTWARE
     std::optional<std::string> from;
     std::vector<std::string> paths;
     // --help or --version: this text is all the run writes.

@@ -19,12 +19,12 @@
 namespace {
 
 // The report of the installation at `path`. Failures become the report's error and status.
-TReport ReadInstallation(const std::string& path, bool asWindow) {
+TReport ReadInstallation(const std::string& path, const TOfflineOptions& options) {
     try {
         const THivePaths hives = FindHives(path);
-        THiveFactSource source(hives.software, hives.system);
+        THiveFactSource source(hives.software, options.systemHive.value_or(hives.system));
         TReport report =
-            CollectReport(source, EnglishDateLocale(), asWindow ? TRowTexts::Window : TRowTexts::Installation);
+            CollectReport(source, EnglishDateLocale(), options.asWindow ? TRowTexts::Window : TRowTexts::Installation);
         report.source = path;
         return report;
     } catch (const EHiveError& error) {
@@ -48,7 +48,7 @@ int ReadAll(const TOfflineOptions& options, std::FILE* out, TMessages& messages)
     int status = kExitOk;
     std::size_t done = 0;
     while (const std::optional<std::string> path = paths.Next()) {
-        TReport report = ReadInstallation(*path, options.asWindow);
+        TReport report = ReadInstallation(*path, options);
         if (options.firmwareTable) {
             AddTableKey(report, *options.firmwareTable);
         }

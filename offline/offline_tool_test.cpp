@@ -319,7 +319,8 @@ TEST(OfflineToolTest, ABadValueGivesItsMessageTheRowsBeforeItAndStatus2) {
     }
 }
 
-// The message names the hive that holds the bad value: these three live in SYSTEM.
+// The message names the hive that holds the bad value: these three live in SYSTEM. The facts of SOFTWARE are
+// all read.
 TEST(OfflineToolTest, ABadValueInSystemIsNamedWithTheSystemHive) {
     struct Case {
         std::string value;
@@ -335,7 +336,7 @@ TEST(OfflineToolTest, ABadValueInSystemIsNamedWithTheSystemHive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         const TTempFolder folder;
-        TInstallation installation = WineLikeInstallation();
+        TInstallation installation = Windows7Installation();
         for (TFixtureValue& value : installation) {
             if (value.hive == THiveName::System && value.name == c.value) {
                 value.type = c.type;
@@ -345,62 +346,240 @@ TEST(OfflineToolTest, ABadValueInSystemIsNamedWithTheSystemHive) {
         const THivePaths hives = WriteInstallation(folder.Path(), installation);
         const TRun run = RunTool({hives.software});
         EXPECT_EQ(run.status, 2);
+        // One line for one bad value, even where two facts depend on it.
         EXPECT_EQ(run.err, "brennow-offline: " + hives.system + ": " + c.message + "\n");
+        EXPECT_NE(run.out.find("\nActivation Code: "), std::string::npos) << run.out;
     }
 }
 
-TEST(OfflineToolTest, RowsNeverReadAreNullInJsonAndCsvAndLeftOutOfTheText) {
+TEST(OfflineToolTest, ABadValueCostsOnlyItsOwnFact) {
     const TTempFolder folder;
     TInstallation installation =
         WithCurrentVersionValue(WineLikeInstallation(), "InstallDate", kRegSz, StringData(u"2010-05-08"));
     installation = WithCurrentVersionValue(installation, "BuildLabEx", kRegSz, StringData(u"7601.win7sp1_rtm"));
     const THivePaths hives = WriteInstallation(folder.Path(), installation);
+    const std::string noKey = "no product key is stored: the key bytes of DigitalProductId are all zero";
+    const std::string badDate = hives.software + ": Failed to get data for 'InstallDate'";
     const TRun run = RunTool({"--json", hives.software});
     EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "brennow-offline: warning: " + noKey + "\nbrennow-offline: " + badDate + "\n");
     const json report = json::parse(run.out);
     EXPECT_EQ(report["formatVersion"], kReportFormatVersion);
     EXPECT_EQ(report["source"], hives.software);
     EXPECT_EQ(report["status"], 2);
-    EXPECT_EQ(report["error"], "Failed to get data for 'InstallDate'");
+    EXPECT_TRUE(report["error"].is_null());
+    EXPECT_EQ(report["factErrors"],
+              json::parse(R"([{"caption": "Installation Date", "error": ")" + badDate + R"("}])"));
     EXPECT_EQ(report["architecture"], "AMD64");
-    EXPECT_EQ(report["warnings"], json::array());
+    EXPECT_EQ(report["warnings"], json({noKey}));
     EXPECT_FALSE(report.contains("firmwareProductKey"));
-    // Read before InstallDate: rows 1, 2, 6, 7 and 8; everything else was never read.
+    // Everything but the date (and what a hive cannot hold, or does not store) is read.
     const json expected = {
         "Microsoft Windows 7 Service Pack 1",
         "64-Bit (x64) Edition",
         nullptr,
-        nullptr,
+        "12345-oem-0000001-54321",
         nullptr,
         "7601.win7sp1_rtm",
         "6.1",
         "Uniprocessor Free",
         nullptr,
+        "C:\\windows",
+        "",
+        "",
         nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        "9.11.9600.18376",
+        "BRENNOW-WINE",
     };
     ASSERT_EQ(report["facts"].size(), kFactRowCount);
     for (std::size_t i = 0; i < kFactRowCount; ++i) {
         EXPECT_EQ(report["facts"][i]["caption"], Utf8FromUtf16(FactRowCaption(static_cast<TFactRow>(i))));
         EXPECT_EQ(report["facts"][i]["value"], expected[i]) << i;
     }
-    EXPECT_EQ(
-        Lines(RunTool({hives.software}).out),
-        (std::vector<std::string>{"Operating System: Microsoft Windows 7 Service Pack 1",
-                                  "System Type: 64-Bit (x64) Edition", "Build Version: 7601.win7sp1_rtm",
-                                  "Internal Version: 6.1", "Processor: Uniprocessor Free", "Architecture: AMD64"}));
+    const std::vector<std::string> lines = Lines(RunTool({hives.software}).out);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Install"); }),
+              1);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Activation Code:"), lines.end());
     const TRun csv = RunTool({"--csv", hives.software});
     EXPECT_EQ(csv.status, 2);
-    EXPECT_NE(csv.out.find("\r\n\"" + hives.software +
-                           "\",2,\"Failed to get data for 'InstallDate'\",\"\",\"Microsoft Windows 7 Service Pack 1\","
-                           "\"64-Bit (x64) Edition\",,,,\"7601.win7sp1_rtm\",\"6.1\",\"Uniprocessor Free\",,,,,,,,"
-                           "\"AMD64\",\r\n"),
+    EXPECT_NE(csv.out.find("\r\n\"" + hives.software + "\",2,,\"" + noKey + "\",\"Installation Date: " + badDate +
+                           "\",\"Microsoft Windows 7 Service Pack 1\",\"64-Bit (x64) Edition\",,"
+                           "\"12345-oem-0000001-54321\",,\"7601.win7sp1_rtm\",\"6.1\",\"Uniprocessor Free\",,"
+                           "\"C:\\windows\",\"\",\"\",,\"9.11.9600.18376\",\"BRENNOW-WINE\",,,,,\"AMD64\",\r\n"),
               std::string::npos)
         << csv.out;
+
+    // As the window, the reading stops at the bad value.
+    const TRun window = RunTool({"--as-window", hives.software});
+    EXPECT_EQ(window.status, 2);
+    EXPECT_EQ(window.err, "brennow-offline: " + badDate + "\n");
+    EXPECT_EQ(Lines(window.out), (std::vector<std::string>{"Operating System: Microsoft Windows 7 Service Pack 1",
+                                                           "System Type: 32-Bit (x86) Edition",
+                                                           "Build Version: 7601.win7sp1_rtm", "Internal Version: 6.1",
+                                                           "Processor: Uniprocessor Free", "Architecture: AMD64"}));
+}
+
+// What each release stores, read as the release it is.
+TEST(OfflineToolTest, EachReleaseByItsOwnName) {
+    struct Case {
+        const char* name;
+        TInstallation installation;
+        json expected;  // fields of the record, and facts by caption
+    };
+    const Case cases[] = {
+        {"Windows 11 23H2",
+         Windows11Installation(),
+         {{"Operating System", "Windows 11 Pro "},
+          {"Internal Version", "10.0"},
+          {"displayVersion", "23H2"},
+          {"fullBuild", "22631.2861"},
+          {"editionId", "Professional"},
+          {"installationType", "Client"}}},
+        {"Windows Server 2022",
+         Server2022Installation(),
+         {{"Operating System", "Windows Server 2022 Standard "},
+          {"Internal Version", "10.0"},
+          {"displayVersion", "21H2"},
+          {"fullBuild", "20348.2849"},
+          {"editionId", "ServerStandard"},
+          {"installationType", "Server"}}},
+        {"Windows 10 LTSC 2021",
+         Windows10LtscInstallation(),
+         {{"Operating System", "Windows 10 Enterprise LTSC 2021 "},
+          {"Internal Version", "10.0"},
+          {"displayVersion", "21H2"},
+          {"fullBuild", "19044.5131"},
+          {"editionId", "EnterpriseS"},
+          {"installationType", "Client"}}},
+        {"Windows XP",
+         WindowsXpInstallation(),
+         {{"Operating System", "Microsoft Windows XP Service Pack 3"},
+          {"Internal Version", "5.1"},
+          {"System Type", "32-Bit (x86) Edition"},
+          {"displayVersion", nullptr},
+          {"fullBuild", "2600"},
+          {"editionId", nullptr},
+          {"installationType", nullptr}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TTempFolder folder;
+        WriteInstallation(folder.Path(), c.installation);
+        const TRun run = RunTool({"--json", folder.Path()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const json report = json::parse(run.out);
+        for (const auto& [field, value] : c.expected.items()) {
+            if (report.contains(field)) {
+                EXPECT_EQ(report[field], value) << field;
+                continue;
+            }
+            const auto fact = std::find_if(report["facts"].begin(), report["facts"].end(),
+                                           [&](const json& f) { return f["caption"] == field; });
+            ASSERT_NE(fact, report["facts"].end()) << field;
+            EXPECT_EQ((*fact)["value"], value) << field;
+        }
+    }
+
+    // The text: the extra facts after the rows, those not stored left out; the window's own texts as the window.
+    const TTempFolder folder;
+    WriteInstallation(folder.Path(), Windows11Installation());
+    const std::vector<std::string> lines = Lines(RunTool({folder.Path()}).out);
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines[0], "Operating System: Windows 11 Pro ");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 15, lines.end()),
+              (std::vector<std::string>{"Display Version: 23H2", "Full Build: 22631.2861", "Edition ID: Professional",
+                                        "Installation Type: Client", "Architecture: AMD64"}));
+    const std::vector<std::string> window = Lines(RunTool({"--as-window", folder.Path()}).out);
+    EXPECT_EQ(window[0], "Operating System: Windows 10 Pro ");
+    EXPECT_EQ(window[6], "Internal Version: 6.3");
+}
+
+// A SYSTEM hive that cannot be used costs the computer name, the system type and the architecture, with one
+// warning; SOFTWARE's facts are all read, and the run is a success.
+TEST(OfflineToolTest, ASystemHiveThatCannotBeUsedCostsOnlyWhatItGives) {
+    const std::string kNotKnown = ": the computer name and the architecture are not known";
+    struct Case {
+        const char* name;
+        std::function<void(const THivePaths&)> spoil;
+        std::string why;  // SYSTEM_HIVE stands for the hive's path
+    };
+    const Case cases[] = {
+        {"missing", [](const THivePaths& h) { std::filesystem::remove(h.system); },
+         "no SYSTEM hive beside SOFTWARE_HIVE"},
+        {"random bytes", [](const THivePaths& h) { WriteFileBytes(h.system, std::vector<std::uint8_t>(16384, 0xa5)); },
+         "SYSTEM_HIVE: not a registry hive, or a damaged one"},
+        {"truncated to its signature",
+         [](const THivePaths& h) {
+             WriteFileBytes(h.system, {'r', 'e', 'g', 'f'});
+         },
+         "SYSTEM_HIVE: not a registry hive, or a damaged one"},
+        {"a SOFTWARE hive in its place",
+         [](const THivePaths& h) {
+             std::filesystem::copy_file(h.software, h.system, std::filesystem::copy_options::overwrite_existing);
+         },
+         "SYSTEM_HIVE: not a SYSTEM hive (it has no Select key)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TTempFolder folder;
+        const THivePaths hives = WriteInstallation(folder.Path(), Windows10Installation());
+        c.spoil(hives);
+        std::string why = c.why;
+        for (const auto& [token, path] : {std::pair<std::string, std::string>{"SOFTWARE_HIVE", hives.software},
+                                          std::pair<std::string, std::string>{"SYSTEM_HIVE", hives.system}}) {
+            if (const std::size_t at = why.find(token); at != std::string::npos) {
+                why.replace(at, token.size(), path);
+            }
+        }
+        const TRun run = RunTool({"--json", folder.Path()});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "brennow-offline: warning: " + why + kNotKnown + "\n");
+        const json report = json::parse(run.out);
+        EXPECT_EQ(report["warnings"], json({why + kNotKnown}));
+        EXPECT_TRUE(report["facts"][1]["value"].is_null());
+        EXPECT_TRUE(report["facts"][14]["value"].is_null());
+        EXPECT_TRUE(report["architecture"].is_null());
+        EXPECT_EQ(report["facts"][0]["value"], "Windows 10 Pro ");
+        EXPECT_EQ(report["facts"][4]["value"], "HJ4PQ-NRT6X-WY3VC-8GMDB-2KF97");
+        const std::vector<std::string> lines = Lines(RunTool({folder.Path()}).out);
+        EXPECT_EQ(lines.back(), "PC Name:");
+    }
+}
+
+// A collection keeps SYSTEM under another name: --system reads it with the SOFTWARE given.
+TEST(OfflineToolTest, TheSystemHiveFromAnotherFile) {
+    const TTempFolder folder;
+    const THivePaths hives = WriteInstallation(folder / "vol", Windows7Installation());
+    std::filesystem::rename(hives.system, folder / "host-42.SYSTEM");
+    const TRun without = RunTool({"--json", hives.software});
+    EXPECT_TRUE(json::parse(without.out)["architecture"].is_null());
+
+    const TRun run = RunTool({"--json", "--system", folder / "host-42.SYSTEM", hives.software});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const json report = json::parse(run.out);
+    EXPECT_EQ(report["facts"][14]["value"], "WIN7-PC");
+    EXPECT_EQ(report["architecture"], "AMD64");
+
+    // Given a SOFTWARE hive's folder too; a missing --system file is the warning, not a failure.
+    EXPECT_EQ(
+        json::parse(
+            RunTool({"--json", "--system=" + folder / "host-42.SYSTEM", folder / "vol"}).out)["facts"][14]["value"],
+        "WIN7-PC");
+    const TRun missing = RunTool({"--system", folder / "nothing", hives.software});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.err, "brennow-offline: warning: " + folder / "nothing" +
+                               ": cannot open as a registry hive: No such file or directory: the computer name and the "
+                               "architecture are not known\n");
+
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--system", folder / "x", hives.software, hives.software},
+          {"--system", folder / "x", "--from", "-"}}) {
+        const TRun refused = RunTool(wrong);
+        EXPECT_EQ(refused.status, 3);
+        EXPECT_NE(refused.err.find("--system belongs to one installation"), std::string::npos) << refused.err;
+    }
 }
 
 TEST(OfflineToolTest, StoredTextReachesATerminalOnlyAsVisibleEscapes) {
@@ -492,13 +671,6 @@ TEST(OfflineToolTest, HostileHives) {
              return "brennow-offline: " + h.software +
                     ": not a SOFTWARE hive (it has no Microsoft\\Windows NT\\CurrentVersion key)\n";
          }},
-        {"SYSTEM without Select",
-         SystemWithoutSelectInstallation(),
-         {},
-         1,
-         [](const THivePaths& h) {
-             return "brennow-offline: " + h.system + ": not a SYSTEM hive (it has no Select key)\n";
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -541,9 +713,6 @@ TEST(OfflineToolTest, UnreadableInputIsOneLineAndStatus1) {
     std::filesystem::create_directories(folder / "cut");
     WriteFileBytes(folder / "cut/SOFTWARE", truncated);
     std::filesystem::create_directories(folder / "empty");
-    std::filesystem::create_directories(folder / "badsystem");
-    std::filesystem::copy_file(good.software, folder / "badsystem/SOFTWARE");
-    WriteFileBytes(folder / "badsystem/SYSTEM", {'r', 'e', 'g', 'f'});
 
     struct Case {
         std::string path;
@@ -554,7 +723,6 @@ TEST(OfflineToolTest, UnreadableInputIsOneLineAndStatus1) {
         {folder / "empty", folder / "empty" + ": no registry hive found (looked for Windows/System32/config/SOFTWARE)"},
         {folder / "bad", folder / "bad/SOFTWARE" + ": not a registry hive, or a damaged one"},
         {folder / "cut/SOFTWARE", folder / "cut/SOFTWARE" + ": not a registry hive, or a damaged one"},
-        {folder / "badsystem", folder / "badsystem/SYSTEM" + ": not a registry hive, or a damaged one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -608,7 +776,7 @@ TEST(OfflineToolTest, FirmwareKeyOrOneLineSayingWhyNotAndStatus1) {
     std::vector<std::uint8_t> oversized = MsdmTable(key);
     oversized.resize(16 * 1024 * 1024, 'A');
     WriteFileBytes(folder / "huge", oversized);
-    WriteInstallation(folder / "vol", WineLikeInstallation());
+    WriteInstallation(folder / "vol", Windows7Installation());
 
     const TRun alone = RunTool({"--firmware-table", folder / "MSDM"});
     EXPECT_EQ(alone.status, 0);
@@ -652,7 +820,7 @@ TEST(OfflineToolTest, ManyInstallationsInOneRunEachARecord) {
     const THivePaths seven = WriteInstallation(folder / "seven", Windows7Installation());
     const THivePaths ten = WriteInstallation(folder / "ten", Windows10Installation());
     const THivePaths bad = WriteInstallation(
-        folder / "bad", WithCurrentVersionValue(WineLikeInstallation(), "InstallDate", kRegSz, StringData(u"x")));
+        folder / "bad", WithCurrentVersionValue(Windows7Installation(), "InstallDate", kRegSz, StringData(u"x")));
     const std::vector<std::string> paths = {folder / "seven", folder / "absent", folder / "ten", bad.software};
     const std::vector<int> statuses = {0, 1, 0, 2};
 
@@ -667,7 +835,8 @@ TEST(OfflineToolTest, ManyInstallationsInOneRunEachARecord) {
         const json record = json::parse(lines[i]);
         EXPECT_EQ(record["source"], paths[i]);
         EXPECT_EQ(record["status"], statuses[i]);
-        EXPECT_EQ(record["error"].is_null(), statuses[i] == 0) << lines[i];
+        EXPECT_EQ(record["error"].is_null(), statuses[i] != 1) << lines[i];
+        EXPECT_EQ(record["factErrors"].empty(), statuses[i] != 2) << lines[i];
     }
     EXPECT_EQ(json::parse(lines[2])["facts"][4]["value"], "HJ4PQ-NRT6X-WY3VC-8GMDB-2KF97");
 
@@ -682,7 +851,9 @@ TEST(OfflineToolTest, ManyInstallationsInOneRunEachARecord) {
     EXPECT_EQ(csv.status, 1);
     const std::vector<std::string> rows = Lines(csv.out);
     ASSERT_EQ(rows.size(), 1 + paths.size());
-    EXPECT_TRUE(rows[0].starts_with("\"source\",\"status\",\"error\",\"warnings\",\"Operating System\",")) << rows[0];
+    EXPECT_TRUE(
+        rows[0].starts_with("\"source\",\"status\",\"error\",\"warnings\",\"fact errors\",\"Operating System\","))
+        << rows[0];
     for (std::size_t i = 0; i < paths.size(); ++i) {
         EXPECT_TRUE(rows[1 + i].starts_with("\"" + paths[i] + "\"," + std::to_string(statuses[i]) + ","))
             << rows[1 + i];
@@ -705,7 +876,7 @@ TEST(OfflineToolTest, ManyInstallationsInOneRunEachARecord) {
 // line that shows it, after the records of the lines before it.
 TEST(OfflineToolTest, AListLineThatCannotBeAPathStopsTheRun) {
     const TTempFolder folder;
-    WriteInstallation(folder / "vol", WineLikeInstallation());
+    WriteInstallation(folder / "vol", Windows7Installation());
     struct Case {
         const char* name;
         std::string second;

@@ -34,6 +34,9 @@ TRegKey OpenKeyReadOnly(HKEY root, std::u16string_view keyPath, REGSAM view = 0,
 // the data cannot be fetched. Default registry view.
 std::u16string ReadRegString(HKEY root, std::u16string_view keyPath, std::u16string_view valueName);
 
+// Whether the value exists, with or without data, under a key that opens. Default registry view.
+bool RegValueExists(HKEY root, std::u16string_view keyPath, std::u16string_view valueName);
+
 // A REG_DWORD value taken as signed; 0 when the key or value is absent. Raises ERegistryException when
 // the data does not fit 4 bytes (checked first) or its type is not REG_DWORD. Default registry view.
 std::int32_t ReadRegInteger(HKEY root, std::u16string_view keyPath, std::u16string_view valueName);

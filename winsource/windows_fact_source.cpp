@@ -58,6 +58,10 @@ std::int32_t TWindowsFactSource::ReadRegInteger(TRegistryRoot root, std::u16stri
     return ::ReadRegInteger(RootKey(root), keyPath, valueName);
 }
 
+bool TWindowsFactSource::HasRegValue(TRegistryRoot root, std::u16string_view keyPath, std::u16string_view valueName) {
+    return RegValueExists(RootKey(root), keyPath, valueName);
+}
+
 std::vector<std::uint8_t> TWindowsFactSource::ReadDigitalProductId() {
     return ReadDigitalProductIdAt(kLocalMachine, kCurrentVersionKey);
 }

@@ -41,6 +41,7 @@ class TWindowsFactSource final : public TFactSource {
     TMemoryProbe GetTotalPhysicalMemory() override;
     int GetCleanBootMode() override;
     std::u16string GetPcName() override;
+    bool HasRegValue(TRegistryRoot root, std::u16string_view keyPath, std::u16string_view valueName) override;
     // The machine's native architecture, not this process's (NativeArchitectureName).
     std::optional<std::u16string> ProcessorArchitecture() override;
 

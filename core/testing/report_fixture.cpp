@@ -10,10 +10,14 @@ TReport HostileReport() {
     report.rows[1] = {TRowState::NoValue, {}};
     report.rows[2] = {TRowState::Read, {}};
     report.rows[14] = {TRowState::Unread, {}};
+    report.extras[0] = {TRowState::Read, u"23H2\x1b]0;title\x07"};
+    report.extras[1] = {TRowState::NoValue, {}};
+    report.extras[3] = {TRowState::Read, u"Client"};
     report.architecture = u"ARM64";
     report.firmwareAsked = true;
     report.warnings = {"SOFTWARE: not cleanly written", "SYSTEM: \"also\""};
-    report.error = "Invalid data type for 'X'";
+    report.factErrors = {{u"PC Name", "Invalid data type for 'X'\n\x1b[2J", "/mnt/SOFT\"WARE"},
+                         {u"Edition ID", "Failed to get data for 'EditionID'", ""}};
     report.status = kExitBadValue;
     return report;
 }

@@ -95,12 +95,92 @@ TInstallation Windows10Installation() {
 
 namespace {
 
+struct TModernRelease {
+    std::u16string_view productName;
+    std::u16string_view buildNumber;
+    std::uint32_t revision;
+    std::u16string_view displayVersion;
+    std::u16string_view editionId;
+    std::u16string_view installationType;
+    std::u16string_view computerName;
+};
+
+// What Windows 10 and later store: CurrentVersion still 6.3, the version's numbers, ReleaseId left at 2009.
+TInstallation ModernInstallation(const TModernRelease& release) {
+    return {
+        CurrentVersion("ProductName", release.productName),
+        CurrentVersion("CurrentVersion", u"6.3"),
+        {THiveName::Software, kCurrentVersionPath, "CurrentMajorVersionNumber", kRegDword, DwordBytes(10)},
+        {THiveName::Software, kCurrentVersionPath, "CurrentMinorVersionNumber", kRegDword, DwordBytes(0)},
+        CurrentVersion("CurrentBuildNumber", release.buildNumber),
+        CurrentVersion("CurrentBuild", release.buildNumber),
+        {THiveName::Software, kCurrentVersionPath, "UBR", kRegDword, DwordBytes(release.revision)},
+        CurrentVersion("DisplayVersion", release.displayVersion),
+        CurrentVersion("ReleaseId", u"2009"),
+        CurrentVersion("EditionID", release.editionId),
+        CurrentVersion("InstallationType", release.installationType),
+        CurrentVersion("BuildLabEx", std::u16string(release.buildNumber) + u".1.amd64fre.release.210507-1500"),
+        CurrentVersion("CurrentType", u"Multiprocessor Free"),
+        {THiveName::Software, kCurrentVersionPath, "InstallDate", kRegDword, DwordBytes(1700000000)},
+        CurrentVersion("RegisteredOwner", u"admin"),
+        CurrentVersion("SystemRoot", u"C:\\Windows"),
+        CurrentVersion("ProductId", u"00331-10000-00001-AA583"),
+        {THiveName::Software, kCurrentVersionPath, "DigitalProductId", kRegBinary,
+         DigitalProductIdWith(
+             {0xfd, 0x92, 0x1f, 0x76, 0x93, 0xd5, 0x83, 0xf8, 0x28, 0x56, 0x95, 0xa3, 0x44, 0x57, 0x09})},
+        {THiveName::Software, "Microsoft\\Internet Explorer", "Version", kRegSz, StringData(u"9.11.22621.0")},
+        {THiveName::System, "Select", "Current", kRegDword, DwordBytes(1)},
+        {THiveName::System, "ControlSet001\\Control\\ComputerName\\ComputerName", "ComputerName", kRegSz,
+         StringData(release.computerName)},
+        {THiveName::System, "ControlSet001\\Control\\Session Manager\\Environment", "PROCESSOR_ARCHITECTURE", kRegSz,
+         StringData(u"AMD64")},
+    };
+}
+
 TInstallation OnlyHive(TInstallation installation, THiveName kept) {
     std::erase_if(installation, [&](const TFixtureValue& v) { return v.hive != kept; });
     return installation;
 }
 
 }  // namespace
+
+TInstallation Windows11Installation() {
+    return ModernInstallation({u"Windows 10 Pro", u"22631", 2861, u"23H2", u"Professional", u"Client", u"DESKTOP-11"});
+}
+
+TInstallation Server2022Installation() {
+    return ModernInstallation(
+        {u"Windows Server 2022 Standard", u"20348", 2849, u"21H2", u"ServerStandard", u"Server", u"SRV-2022"});
+}
+
+TInstallation Windows10LtscInstallation() {
+    return ModernInstallation(
+        {u"Windows 10 Enterprise LTSC 2021", u"19044", 5131, u"21H2", u"EnterpriseS", u"Client", u"LTSC-PC"});
+}
+
+TInstallation WindowsXpInstallation() {
+    return {
+        CurrentVersion("ProductName", u"Microsoft Windows XP"),
+        CurrentVersion("CSDVersion", u"Service Pack 3"),
+        CurrentVersion("CurrentVersion", u"5.1"),
+        CurrentVersion("CurrentBuildNumber", u"2600"),
+        CurrentVersion("BuildLab", u"2600.xpsp.080413-2111"),
+        CurrentVersion("CurrentType", u"Uniprocessor Free"),
+        {THiveName::Software, kCurrentVersionPath, "InstallDate", kRegDword, DwordBytes(1200000000)},
+        CurrentVersion("RegisteredOrganization", u""),
+        CurrentVersion("RegisteredOwner", u"Owner"),
+        CurrentVersion("SystemRoot", u"C:\\WINDOWS"),
+        CurrentVersion("ProductId", u"76487-OEM-0011903-00102"),
+        {THiveName::Software, kCurrentVersionPath, "DigitalProductId", kRegBinary,
+         DigitalProductIdWith({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 6})},
+        {THiveName::Software, "Microsoft\\Internet Explorer", "Version", kRegSz, StringData(u"8.0.6001.18702")},
+        {THiveName::System, "Select", "Current", kRegDword, DwordBytes(1)},
+        {THiveName::System, "ControlSet001\\Control\\ComputerName\\ComputerName", "ComputerName", kRegSz,
+         StringData(u"XP-PC")},
+        {THiveName::System, "ControlSet001\\Control\\Session Manager\\Environment", "PROCESSOR_ARCHITECTURE", kRegSz,
+         StringData(u"x86")},
+    };
+}
 
 TInstallation UserHiveAsSoftwareInstallation() {
     TInstallation installation = {

@@ -30,6 +30,14 @@ TInstallation Windows7Installation();
 // Windows 10 Pro: no service pack, the key stored in the newer layout, an ARM64 environment.
 TInstallation Windows10Installation();
 
+// Releases whose stored names and numbers the reports correct or add to. Windows 11 23H2 (Pro, build
+// 22631.2861) still stores "Windows 10 Pro" and CurrentVersion 6.3; Windows Server 2022 (Standard, 20348.2849)
+// and Windows 10 Enterprise LTSC 2021 (19044.5131) store their own names; Windows XP SP3 (x86) stores none of the
+// newer values.
+TInstallation Windows11Installation();
+TInstallation Server2022Installation();
+TInstallation Windows10LtscInstallation();
+TInstallation WindowsXpInstallation();
 // Hives of the wrong kind, each beside the Wine-like installation's other hive: a user's hive (NTUSER.DAT:
 // Software\Microsoft\..., no Microsoft\Windows NT\CurrentVersion at its root) as SOFTWARE; a SYSTEM
 // hive as SOFTWARE; a SYSTEM hive without Select.

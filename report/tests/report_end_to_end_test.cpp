@@ -15,6 +15,7 @@
 #include "registry_test_support.h"
 #include "report.h"
 #include "report_process.h"
+#include "report_text.h"
 #include "system_architecture.h"
 #include "utf8_text.h"
 #include "windows_fact_source.h"
@@ -101,23 +102,53 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
     ASSERT_TRUE(WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
 }
 
+// How many lines this machine's text report holds: the fifteen rows, the facts it stores beside them and the
+// architecture.
+std::size_t TextLinesOfThisMachine();
+
 // A value of CurrentVersion replaced in both registry views for one test, so that the program finds it
 // whichever view it reads; put back at the end.
 class TPlantedValue {
   public:
-    TPlantedValue(std::u16string_view name, std::u16string_view text)
+    TPlantedValue(std::u16string_view name, DWORD type, const std::vector<BYTE>& bytes)
         : view64_(HKEY_LOCAL_MACHINE, kCurrentVersionKey, name, KEY_WOW64_64KEY),
           view32_(HKEY_LOCAL_MACHINE, kCurrentVersionKey, name, KEY_WOW64_32KEY) {
-        std::u16string terminated(text);
-        const std::vector<BYTE> bytes = Utf16Bytes(std::u16string_view(terminated.c_str(), terminated.size() + 1));
-        EXPECT_EQ(view64_.Replace(REG_SZ, bytes), ERROR_SUCCESS);
-        EXPECT_EQ(view32_.Replace(REG_SZ, bytes), ERROR_SUCCESS);
+        EXPECT_EQ(view64_.Replace(type, bytes), ERROR_SUCCESS);
+        EXPECT_EQ(view32_.Replace(type, bytes), ERROR_SUCCESS);
     }
+    TPlantedValue(std::u16string_view name, std::u16string_view text)
+        : TPlantedValue(name, REG_SZ, Utf16Bytes(std::u16string(text) + u'\0')) {}
+    TPlantedValue(std::u16string_view name, DWORD number)
+        : TPlantedValue(name, REG_DWORD,
+                        {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), static_cast<BYTE>(number >> 16),
+                         static_cast<BYTE>(number >> 24)}) {}
 
   private:
     TValueRestorer view64_;
     TValueRestorer view32_;
 };
+
+// A DigitalProductId whose key bytes are `keyByte` each (the older layout).
+std::vector<BYTE> DigitalProductId(BYTE keyByte) {
+    std::vector<BYTE> bytes(164, 0);
+    std::fill(bytes.begin() + 52, bytes.begin() + 66, keyByte);
+    return bytes;
+}
+
+// Wine stores no product key (its key bytes are all zero, which the report says with a warning): the tests of
+// this program read a machine that stores one, unless they say otherwise.
+class TStoredKey final : public testing::Environment {
+  public:
+    void SetUp() override {
+        key_ = std::make_unique<TPlantedValue>(u"DigitalProductId", REG_BINARY, DigitalProductId(7));
+    }
+    void TearDown() override { key_.reset(); }
+
+  private:
+    std::unique_ptr<TPlantedValue> key_;
+};
+
+[[maybe_unused]] testing::Environment* const kStoredKey = testing::AddGlobalTestEnvironment(new TStoredKey);
 
 // The report this machine gives, read in this process. A 32-bit program under WOW64 reads the 32-bit view,
 // which holds the same values here, and its memory row may differ (see MemoryMatches).
@@ -128,6 +159,11 @@ TReport ReportOfThisMachine() {
 
 // Wine gives a 32-bit process at most 3 GiB of physical memory (measured: "3GB" on a 24 GiB machine); Windows
 // tells a WOW64 process the machine's memory. Either is right.
+std::size_t TextLinesOfThisMachine() {
+    const std::string text = ReportText(ReportOfThisMachine());
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 bool MemoryMatches(const std::string& shown) {
     const TMemoryProbe memory = TWindowsFactSource().GetTotalPhysicalMemory();
     return shown == Utf8FromUtf16(FormatMemorySize(memory.ok, memory.bytes)) ||
@@ -141,12 +177,16 @@ void ExpectFactsOfThisMachine(const TJson& facts) {
         const auto row = static_cast<TFactRow>(i);
         SCOPED_TRACE(Utf8(FactRowCaption(row)));
         EXPECT_EQ(facts[i].at("caption"), Utf8(FactRowCaption(row)));
-        ASSERT_TRUE(facts[i].at("value").is_string()) << facts[i].dump();
+        const std::optional<std::string> expectedValue = RowField(expected.rows[i]);
+        ASSERT_EQ(facts[i].at("value").is_string(), expectedValue.has_value()) << facts[i].dump();
+        if (!expectedValue) {
+            continue;
+        }
         const std::string value = facts[i].at("value");
         if (row == TFactRow::TotalPhysicalMemory) {
             EXPECT_TRUE(MemoryMatches(value)) << value;
         } else {
-            EXPECT_EQ(value, Utf8(expected.rows[i].text));
+            EXPECT_EQ(value, *expectedValue);
         }
     }
 }
@@ -214,6 +254,72 @@ TEST(ReportEndToEndTest, JsonAndJsonLinesParseAndHoldThisMachinesFacts) {
     }
 }
 
+// A release that still stores "Windows 10" in its name, read by the numbers it stores beside it.
+TEST(ReportEndToEndTest, Windows11IsReadAsWindows11WithItsRelease) {
+    const TPlantedValue name(u"ProductName", u"Windows 10 Pro");
+    const TPlantedValue build(u"CurrentBuildNumber", u"22631");
+    const TPlantedValue revision(u"UBR", DWORD{2861});
+    const TPlantedValue display(u"DisplayVersion", u"23H2");
+    const TPlantedValue major(u"CurrentMajorVersionNumber", DWORD{10});
+    const TPlantedValue minor(u"CurrentMinorVersionNumber", DWORD{0});
+    const TPlantedValue edition(u"EditionID", u"Professional");
+    const TPlantedValue type(u"InstallationType", u"Client");
+
+    const TReportRun run = RunReport({L"--json"});
+    EXPECT_EQ(run.status, 0u) << run.err;
+    const TJson report = TJson::parse(run.out);
+    const TJson& facts = report.at("facts");
+    EXPECT_EQ(facts[static_cast<std::size_t>(TFactRow::OperatingSystem)].at("value").get<std::string>().rfind(
+                  "Windows 11 Pro ", 0),
+              0u)
+        << facts.dump();
+    EXPECT_EQ(facts[static_cast<std::size_t>(TFactRow::VersionNumber)].at("value"), "10.0");
+    EXPECT_EQ(report.at("displayVersion"), "23H2");
+    EXPECT_EQ(report.at("fullBuild"), "22631.2861");
+    EXPECT_EQ(report.at("editionId"), "Professional");
+    EXPECT_EQ(report.at("installationType"), "Client");
+
+    // The window's texts, as the window shows them.
+    const TJson window = TJson::parse(RunReport({L"--json", L"--as-window"}).out);
+    EXPECT_EQ(
+        window.at("facts")[static_cast<std::size_t>(TFactRow::OperatingSystem)].at("value").get<std::string>().rfind(
+            "Windows 10 Pro ", 0),
+        0u);
+}
+
+// A bad value costs its own fact; the product id and the key, read after it, are there.
+TEST(ReportEndToEndTest, ABadValueCostsOnlyItsOwnFact) {
+    const TPlantedValue date(u"InstallDate", u"2010-05-08");
+    const TPlantedValue id(u"ProductId", u"00330-80000-00000-AA478");
+    const TReportRun run = RunReport({L"--json"});
+    EXPECT_EQ(run.status, 2u);
+    // Text does not fit the 4 bytes a number is fetched into.
+    EXPECT_EQ(run.err, "brennow-report: Failed to get data for 'InstallDate'\r\n");
+    const TJson report = TJson::parse(run.out);
+    EXPECT_EQ(report.at("factErrors"),
+              TJson::parse(R"([{"caption": "Installation Date", "error": "Failed to get data for 'InstallDate'"}])"));
+    EXPECT_TRUE(report.at("error").is_null());
+    const TJson& facts = report.at("facts");
+    EXPECT_TRUE(facts[static_cast<std::size_t>(TFactRow::InstallationDate)].at("value").is_null());
+    EXPECT_EQ(facts[static_cast<std::size_t>(TFactRow::ProductId)].at("value"), "00330-80000-00000-AA478");
+    EXPECT_TRUE(facts[static_cast<std::size_t>(TFactRow::ProductKey)].at("value").is_string());
+    EXPECT_TRUE(facts[static_cast<std::size_t>(TFactRow::ComputerName)].at("value").is_string());
+}
+
+// No key stored (Wine's own registry) is no key, with a warning, and no failure.
+TEST(ReportEndToEndTest, KeyBytesOfZeroAreNoKey) {
+    const TPlantedValue key(u"DigitalProductId", REG_BINARY, DigitalProductId(0));
+    const TReportRun run = RunReport({L"--json"});
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.err,
+              "brennow-report: warning: no product key is stored: the key bytes of DigitalProductId are all "
+              "zero\r\n");
+    const TJson report = TJson::parse(run.out);
+    EXPECT_TRUE(report.at("facts")[static_cast<std::size_t>(TFactRow::ProductKey)].at("value").is_null());
+    const TReportRun window = RunReport({L"--as-window"});
+    EXPECT_NE(window.out.find("Activation Code: BBBBB-BBBBB-BBBBB-BBBBB-BBBBB\r\n"), std::string::npos) << window.out;
+}
+
 TEST(ReportEndToEndTest, CsvParsesWithItsHeaderForExcelAndWithoutForAppending) {
     const TReportRun withHeader = RunReport({L"--csv"});
     EXPECT_EQ(withHeader.status, 0u) << withHeader.err;
@@ -230,8 +336,11 @@ TEST(ReportEndToEndTest, CsvParsesWithItsHeaderForExcelAndWithoutForAppending) {
         const auto column = std::find(records[0].begin(), records[0].end(), caption);
         ASSERT_NE(column, records[0].end()) << caption << " has no column";
         const std::optional<std::string>& field = records[1][column - records[0].begin()];
-        ASSERT_TRUE(field.has_value()) << caption;
-        EXPECT_EQ(*field, facts[i].at("value").get<std::string>()) << caption;
+        const TJson& value = facts[i].at("value");
+        ASSERT_EQ(field.has_value(), value.is_string()) << caption;
+        if (field) {
+            EXPECT_EQ(*field, value.get<std::string>()) << caption;
+        }
     }
 
     const TReportRun row = RunReport({L"--csv", L"--no-header"});
@@ -257,7 +366,7 @@ TEST(ReportEndToEndTest, TextIsSafeOnATerminalAndJsonCarriesTheExactText) {
         EXPECT_EQ(text.out.find(raw), std::string::npos) << "a raw C1 control or line separator";
     }
     const std::vector<std::string> lines = CrLfLines(text.out);
-    EXPECT_EQ(lines.size(), kFactRowCount + 1) << "the fifteen rows and the architecture";
+    EXPECT_EQ(lines.size(), TextLinesOfThisMachine());
     for (const std::string& line : lines) {
         EXPECT_NE(line.rfind("Product key (firmware)", 0), 0u) << "a forged line: " << line;
     }
@@ -440,7 +549,7 @@ TEST(ReportEndToEndTest, TheFirmwaresKeyFromADumpedTable) {
     const TReportRun text = RunReport({L"--firmware-table", table});
     EXPECT_EQ(text.status, 0u) << text.err;
     const std::vector<std::string> lines = CrLfLines(text.out);
-    ASSERT_EQ(lines.size(), kFactRowCount + 2);
+    ASSERT_EQ(lines.size(), TextLinesOfThisMachine() + 1);
     EXPECT_EQ(lines.back(), "Product key (firmware): " + std::string(kFirmwareTestKey));
     const TReportRun jsonRun = RunReport({L"--json", L"--firmware-table", table});
     EXPECT_EQ(TJson::parse(jsonRun.out).at("firmwareProductKey"), kFirmwareTestKey);
@@ -491,9 +600,9 @@ TEST(ReportEndToEndTest, TheFirmwaresKeyFromTheFirmware) {
         const std::vector<std::string> errors = CrLfLines(run.err);
         ASSERT_EQ(errors.size(), 1u) << run.err;
         EXPECT_EQ(errors[0].rfind("brennow-report: the firmware's product key was not read: ", 0), 0u) << errors[0];
-        EXPECT_EQ(lines.size(), kFactRowCount + 1) << "the facts are still written";
+        EXPECT_EQ(lines.size(), TextLinesOfThisMachine()) << "the facts are still written";
     } else if (run.status == 0) {
-        ASSERT_EQ(lines.size(), kFactRowCount + 2);
+        ASSERT_EQ(lines.size(), TextLinesOfThisMachine() + 1);
         EXPECT_EQ(lines.back().rfind("Product key (firmware): ", 0), 0u);
     } else {
         EXPECT_EQ(run.status, 1u) << run.err;

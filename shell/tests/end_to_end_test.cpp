@@ -17,6 +17,7 @@
 #include "report_text.h"
 #include "report_process.h"
 #include "system_architecture.h"
+#include "utf8_text.h"
 #include "window_probe.h"
 #include "windows_fact_source.h"
 
@@ -230,8 +231,9 @@ std::string WithCrLf(const std::string& text) {
 }
 
 // brennow-report --as-window in the same prefix, with the same registry: its rows are the window's cells, exactly
-// in JSON and through the report's text writer in the text; a row it did not reach is null, and empty in the
-// window. `error` is the window's message, when it showed one.
+// in JSON and through the report's text writer in the text (after them, the facts the window does not show); a
+// row it did not reach is null, and empty in the window. `error` is the window's message, when it showed one: the
+// report's one bad value.
 void ExpectTheReportShowsTheWindowsCells(const std::vector<TFactPair>& pairs, const std::wstring& error = {}) {
     const DWORD status = error.empty() ? kExitOk : kExitBadValue;
     const TReportRun json = RunReport({L"--as-window", L"--json"});
@@ -252,10 +254,18 @@ void ExpectTheReportShowsTheWindowsCells(const std::vector<TFactPair>& pairs, co
             window.rows[i] = {TRowState::Read, FromWide(pairs[i].value)};
         }
     }
+    for (std::size_t i = 0; i < kExtraFactCount; ++i) {
+        if (const nlohmann::json& extra = report.at(ExtraFactName(static_cast<TExtraFact>(i)).field);
+            !extra.is_null()) {
+            window.extras[i] = {TRowState::Read, Utf16FromUtf8(extra.get<std::string>())};
+        }
+    }
+    EXPECT_TRUE(report.at("error").is_null()) << report.at("error");
     if (error.empty()) {
-        EXPECT_TRUE(report.at("error").is_null()) << report.at("error");
+        EXPECT_EQ(report.at("factErrors"), nlohmann::json::array());
     } else {
-        EXPECT_EQ(report.at("error"), ToUtf8(error));
+        ASSERT_EQ(report.at("factErrors").size(), 1u);
+        EXPECT_EQ(report.at("factErrors")[0].at("error"), ToUtf8(error));
     }
 
     const TReportRun text = RunReport({L"--as-window"});
