@@ -184,6 +184,9 @@ std::vector<std::string> THiveFactSource::Warnings() const {
         if (hive != nullptr && hive->PrimarySequence() != hive->SecondarySequence()) {
             warnings.push_back(Warning(*hive));
         }
+        if (hive != nullptr) {
+            warnings.insert(warnings.end(), hive->Warnings().begin(), hive->Warnings().end());
+        }
     }
     return warnings;
 }
