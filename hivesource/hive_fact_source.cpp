@@ -212,6 +212,9 @@ std::vector<std::string> THiveFactSource::Warnings() const {
         if (hive != nullptr && hive->PrimarySequence() != hive->SecondarySequence()) {
             warnings.push_back(Warning(*hive));
         }
+        if (hive != nullptr) {
+            warnings.insert(warnings.end(), hive->Warnings().begin(), hive->Warnings().end());
+        }
     }
     if (!systemProblem_.empty()) {
         warnings.push_back(systemProblem_ + ": the computer name and the architecture are not known");

@@ -1,5 +1,6 @@
 #include "hive_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,48 @@ using THivexResult = std::unique_ptr<T, TFree>;
 
 std::uint32_t LittleEndian32(const unsigned char* bytes) {
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// How hivex names a key or a value: in UTF-8, as a C string cut at the first NUL the stored name holds, and
+// the length of the whole name, its NULs counted.
+struct TNaming {
+    const char* kind;
+    char* (*name)(hive_h*, std::size_t);
+    std::size_t (*length)(hive_h*, std::size_t);
+};
+constexpr TNaming kKeyNaming = {"key", hivex_node_name, hivex_node_name_len};
+constexpr TNaming kValueNaming = {"value", hivex_value_key, hivex_value_key_len};
+
+// The first of `items` (a list ending in 0) whose whole name is `name`, ignoring case; 0 when none. A name
+// hivex cannot convert matches nothing. hivex's own lookups stop at such a name and compare only up to a NUL,
+// so the items are walked here.
+struct TMatch {
+    std::size_t first = 0;
+    bool twice = false;  // a later item's name matches too
+};
+
+TMatch Match(hive_h* hive, const std::size_t* items, std::string_view name, const TNaming& naming) {
+    TMatch match;
+    for (const std::size_t* item = items; *item != 0 && !match.twice; ++item) {
+        const THivexResult<char> itemName(naming.name(hive, *item));
+        if (!itemName || !EqualIgnoringAsciiCase(itemName.get(), name) || naming.length(hive, *item) != name.size()) {
+            continue;
+        }
+        if (match.first == 0) {
+            match.first = *item;
+        } else {
+            match.twice = true;
+        }
+    }
+    return match;
+}
+
+// How a warning names the key at `path`, one FindKey looked up; nothing for a key it did not return.
+std::string KeyPlace(const std::optional<std::string>& path) {
+    if (!path) {
+        return "one of its keys";
+    }
+    return path->empty() ? "its root key" : *path;
 }
 
 }  // namespace
@@ -50,21 +93,18 @@ THiveFile::THiveFile(std::string path) : path_(std::move(path)) {
     secondarySequence_ = LittleEndian32(header + 8);
 }
 
-// hivex_node_get_child stops at the first sibling whose name it cannot convert, so the children are
-// walked here and such a name is passed over.
-std::optional<hive_node_h> THiveFile::Child(hive_node_h parent, const std::string& name) const {
+std::optional<hive_node_h> THiveFile::Child(hive_node_h parent, const std::optional<std::string>& parentPath,
+                                            const std::string& name) const {
     errno = 0;
     const THivexResult<hive_node_h> children(hivex_node_children(hive_.get(), parent));
     if (!children) {
         throw EHiveError(path_ + ": cannot read the key list holding \"" + name + "\": " + Reason(errno));
     }
-    for (const hive_node_h* child = children.get(); *child != 0; ++child) {
-        const THivexResult<char> childName(hivex_node_name(hive_.get(), *child));
-        if (childName && EqualIgnoringAsciiCase(childName.get(), name)) {
-            return *child;
-        }
+    const TMatch match = Match(hive_.get(), children.get(), name, kKeyNaming);
+    if (match.twice) {
+        WarnTwoNamed(kKeyNaming.kind, name, KeyPlace(parentPath));
     }
-    return std::nullopt;
+    return match.first != 0 ? std::optional<hive_node_h>(match.first) : std::nullopt;
 }
 
 std::optional<hive_node_h> THiveFile::FindKey(std::u16string_view path, std::optional<hive_node_h> from) const {
@@ -73,6 +113,7 @@ std::optional<hive_node_h> THiveFile::FindKey(std::u16string_view path, std::opt
     if (node == 0) {
         throw EHiveError(path_ + ": the hive has no readable root key: " + Reason(errno));
     }
+    std::optional<std::string> nodePath = from ? KeyPath(*from) : std::string();
     while (!path.empty()) {
         const std::size_t end = path.find(u'\\');
         const std::u16string_view component = path.substr(0, end);
@@ -80,31 +121,48 @@ std::optional<hive_node_h> THiveFile::FindKey(std::u16string_view path, std::opt
         if (component.empty()) {
             return std::nullopt;
         }
-        const auto child = Child(node, Utf8FromUtf16(component));
+        const std::string name = Utf8FromUtf16(component);
+        const auto child = Child(node, nodePath, name);
         if (!child) {
             return std::nullopt;
         }
         node = *child;
+        if (nodePath) {
+            *nodePath += (nodePath->empty() ? "" : "\\") + name;
+        }
+    }
+    if (nodePath) {
+        keyPaths_.emplace(node, std::move(*nodePath));
     }
     return node;
+}
+
+std::optional<std::string> THiveFile::KeyPath(hive_node_h key) const {
+    const auto found = keyPaths_.find(key);
+    return found != keyPaths_.end() ? std::optional<std::string>(found->second) : std::nullopt;
+}
+
+void THiveFile::WarnTwoNamed(const char* kind, const std::string& name, const std::string& place) const {
+    std::string warning =
+        path_ + ": holds more than one " + kind + " named \"" + name + "\" in " + place + ": the first listed is read";
+    if (std::find(warnings_.begin(), warnings_.end(), warning) == warnings_.end()) {
+        warnings_.push_back(std::move(warning));
+    }
 }
 
 std::optional<THiveValue> THiveFile::ReadValue(hive_node_h key, std::u16string_view valueName,
                                                std::size_t fetchUpTo) const {
     const std::string name = Utf8FromUtf16(valueName);
-    // hivex_node_get_value, like hivex_node_get_child, fails at the first name it cannot convert.
     errno = 0;
     const THivexResult<hive_value_h> values(hivex_node_values(hive_.get(), key));
     if (!values) {
         throw EHiveError(path_ + ": cannot read the values beside \"" + name + "\": " + Reason(errno));
     }
-    hive_value_h value = 0;
-    for (const hive_value_h* candidate = values.get(); *candidate != 0 && value == 0; ++candidate) {
-        const THivexResult<char> candidateName(hivex_value_key(hive_.get(), *candidate));
-        if (candidateName && EqualIgnoringAsciiCase(candidateName.get(), name)) {
-            value = *candidate;
-        }
+    const TMatch match = Match(hive_.get(), values.get(), name, kValueNaming);
+    if (match.twice) {
+        WarnTwoNamed(kValueNaming.kind, name, KeyPlace(KeyPath(key)));
     }
+    const hive_value_h value = match.first;
     if (value == 0) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include <hivex.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,9 +37,10 @@ struct THiveValue {
 };
 
 // A hive file opened read-only (hivex then never writes to it) and held open: every read comes from the
-// same state of the file. Names are matched as the registry matches them, ignoring case; a key or value
-// whose name hivex cannot convert (a UTF-16 name holding an unpaired surrogate, which the registry allows)
-// is passed over, never taken for an error.
+// same state of the file. Names are matched as the registry matches them: whole (a stored name holding a NUL,
+// inside or at its end, never equals one without), ignoring case. A key or value whose name hivex cannot
+// convert (a UTF-16 name holding an unpaired surrogate, which the registry allows) is passed over, never
+// taken for an error. When two siblings match a name, the first listed is the answer and a warning says so.
 class THiveFile {
   public:
     // Raises EHiveError naming the file when it cannot be opened as a hive.
@@ -59,11 +61,23 @@ class THiveFile {
     std::uint32_t PrimarySequence() const { return primarySequence_; }
     std::uint32_t SecondarySequence() const { return secondarySequence_; }
 
+    // One line for each name that two keys of one key, or two values of one key, matched in the lookups so
+    // far, naming the file and the key path looked in; each line once, in the order met.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
+
   private:
-    std::optional<hive_node_h> Child(hive_node_h parent, const std::string& name) const;
+    std::optional<hive_node_h> Child(hive_node_h parent, const std::optional<std::string>& parentPath,
+                                     const std::string& name) const;
+    // The path FindKey looked `key` up by (from the root, through `from`); nothing for a key it did not return.
+    std::optional<std::string> KeyPath(hive_node_h key) const;
+    void WarnTwoNamed(const char* kind, const std::string& name, const std::string& place) const;
 
     std::string path_;
     THive hive_;
     std::uint32_t primarySequence_ = 0;
     std::uint32_t secondarySequence_ = 0;
+    // What the lookups met, kept by the const reads: the path each key found was looked up by, and the
+    // warnings. Neither changes an answer.
+    mutable std::map<hive_node_h, std::string> keyPaths_;
+    mutable std::vector<std::string> warnings_;
 };

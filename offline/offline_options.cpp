@@ -55,8 +55,9 @@ declares. A value that is not stored has no value: its caption stands alone (nul
 do memory and boot mode, which belong to a running machine. Control characters in a value are
 shown as escapes such as \x1b; JSON and CSV carry the exact text. With several installations the text
 output gives each a "Source:" line and a blank line after it. Warnings (a hive whose latest changes sit
-in its .LOG1/.LOG2 files) and errors go to standard error, one line each. When standard error is a
-terminal and several installations are read, it shows their progress.
+in its .LOG1/.LOG2 files, or whose key holds two keys or two values of a name read: the first listed is
+read) and errors go to standard error, one line each. When standard error is a terminal and several
+installations are read, it shows their progress.
 
 Exit status (with several installations, the worst one met: 1, then 2, then 0):
   0  the facts were read

@@ -25,6 +25,7 @@
 extern char** environ;
 
 using nlohmann::json;
+using namespace std::string_view_literals;
 
 // brennow-offline run as a user runs it, on installations the tests write.
 
@@ -618,6 +619,13 @@ TEST(OfflineToolTest, StoredTextReachesATerminalOnlyAsVisibleEscapes) {
               "B\"\xf0\x9f\x98\x80");
 }
 
+// `installation` with a value "Mallory" named `name` in the key at `keyPath`: a value the window's lines, which
+// read only the names the window reads, never show.
+TInstallation WithValueIn(TInstallation installation, const std::string& keyPath, const std::string& name) {
+    installation.push_back({THiveName::Software, keyPath, name, kRegSz, StringData(u"Mallory")});
+    return installation;
+}
+
 // Hives nobody here controls: each gives the right answer, a warning, or one line and status 1.
 TEST(OfflineToolTest, HostileHives) {
     struct Case {
@@ -646,6 +654,29 @@ TEST(OfflineToolTest, HostileHives) {
          [](const THivePaths& h) { BreakSiblingKeyName(h.system, ""); }, 0, none},
         {"an unconvertible key name in the control set's path", Windows7Installation(),
          [](const THivePaths& h) { BreakSiblingKeyName(h.system, "ControlSet002\\Control"); }, 0, none},
+        {"a key CurrentVersion<NUL>x listed before CurrentVersion",
+         WithValueIn(Windows7Installation(), "Microsoft\\Windows NT\\CurrentVersion_x", "RegisteredOwner"),
+         [](const THivePaths& h) {
+             RenameKey(h.software, "Microsoft\\Windows NT\\CurrentVersion_x", "CurrentVersion\0x"sv, TListed::First);
+         },
+         0, none},
+        {"a value RegisteredOwner<NUL> listed before RegisteredOwner",
+         WithValueIn(Windows7Installation(), kCurrentVersionPath, "RegisteredOwner_"),
+         [](const THivePaths& h) {
+             RenameValue(h.software, kCurrentVersionPath, "RegisteredOwner_", "RegisteredOwner\0"sv, TListed::First);
+         },
+         0, none},
+        {"two values named RegisteredOwner",
+         WithValueIn(Windows7Installation(), kCurrentVersionPath, "REGISTEREDOWNEX"),
+         [](const THivePaths& h) {
+             RenameValue(h.software, kCurrentVersionPath, "REGISTEREDOWNEX", "REGISTEREDOWNER", TListed::InPlace);
+         },
+         0,
+         [](const THivePaths& h) {
+             return "brennow-offline: warning: " + h.software +
+                    ": holds more than one value named \"RegisteredOwner\" in Microsoft\\Windows NT\\CurrentVersion: "
+                    "the first listed is read\n";
+         }},
         {"SOFTWARE not cleanly written", Windows7Installation(),
          [](const THivePaths& h) { SetSequenceNumbers(h.software, 12, 11); }, 0,
          [&](const THivePaths& h) { return notCleanlyWritten(h.software); }},

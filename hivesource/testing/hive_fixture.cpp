@@ -1,5 +1,6 @@
 #include "hive_fixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -86,12 +87,12 @@ void SetHeaderChecksum(std::vector<std::uint8_t>& file) {
 constexpr std::size_t kFirstBin = 0x1000;
 
 // hivex_node_get_child fails once a sibling has a broken name, which a fixture may already have: the
-// children are walked, passing such names over.
+// children are walked, passing such names over, and whole names compared (hivex's own are cut at a NUL).
 hive_node_h FixtureChild(hive_h* hive, hive_node_h parent, std::string_view name) {
     const std::unique_ptr<hive_node_h, decltype(&std::free)> children(hivex_node_children(hive, parent), &std::free);
     for (const hive_node_h* child = children.get(); child != nullptr && *child != 0; ++child) {
         const std::unique_ptr<char, decltype(&std::free)> childName(hivex_node_name(hive, *child), &std::free);
-        if (childName && childName.get() == name) {
+        if (childName && std::string_view(childName.get(), hivex_node_name_len(hive, *child)) == name) {
             return *child;
         }
     }
@@ -162,7 +163,122 @@ int RehashSubkeyEntry(std::vector<std::uint8_t>& file, std::uint32_t list, std::
     return changed;
 }
 
+// The UTF-16 units of a Latin-1 name, as its hash counts them.
+std::vector<std::uint16_t> Latin1Units(std::string_view name) {
+    std::vector<std::uint16_t> units;
+    for (const char c : name) {
+        units.push_back(static_cast<unsigned char>(c));
+    }
+    return units;
+}
+
+// Moves the entry `offset` of the list of `count` entries of `entrySize` bytes at `at` to its front; the others
+// keep their order.
+void ListEntryFirst(std::vector<std::uint8_t>& file, std::size_t at, std::size_t count, std::size_t entrySize,
+                    std::uint32_t offset) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto entry = file.begin() + static_cast<std::ptrdiff_t>(at + entrySize * i);
+        if (U32In(file, at + entrySize * i) == offset) {
+            std::rotate(file.begin() + static_cast<std::ptrdiff_t>(at), entry,
+                        entry + static_cast<std::ptrdiff_t>(entrySize));
+            return;
+        }
+    }
+    throw std::runtime_error("no list entry for the renamed record");
+}
+
+// Where a key's ("nk") or a value's ("vk") record keeps its name, counted from the record's start.
+struct TNameField {
+    char signature[3];
+    std::size_t lengthAt;  // 16 bits
+    std::size_t flagsAt;   // 16 bits, holding `latin1Flag` when the name is stored as Latin-1
+    std::uint16_t latin1Flag;
+    std::size_t nameAt;
+};
+constexpr TNameField kKeyName = {"nk", 0x48, 0x02, 0x20, 0x4c};
+constexpr TNameField kValueName = {"vk", 0x02, 0x10, 0x01, 0x14};
+
+// Writes `storedName` over the name of the record in the cell `cell`, a Latin-1 name of the same length;
+// returns the name it had.
+std::string RenameRecord(std::vector<std::uint8_t>& file, std::size_t cell, const TNameField& field,
+                         std::string_view storedName) {
+    const std::size_t record = cell + 4;
+    const std::size_t length = file.at(record + field.lengthAt) | file.at(record + field.lengthAt + 1) << 8;
+    if (file.at(record) != field.signature[0] || file.at(record + 1) != field.signature[1] ||
+        (file.at(record + field.flagsAt) & field.latin1Flag) == 0 || length != storedName.size()) {
+        throw std::runtime_error("the record to rename is not a Latin-1 name of " + std::to_string(storedName.size()) +
+                                 " bytes");
+    }
+    const auto name = file.begin() + static_cast<std::ptrdiff_t>(record + field.nameAt);
+    std::string old(name, name + static_cast<std::ptrdiff_t>(length));
+    std::copy(storedName.begin(), storedName.end(), name);
+    return old;
+}
+
+THive OpenFixture(const std::string& hivePath) {
+    THive hive(hivex_open(hivePath.c_str(), 0));
+    if (!hive) {
+        throw std::runtime_error("hivex cannot open " + hivePath + ": " + std::strerror(errno));
+    }
+    return hive;
+}
+
+hive_value_h FixtureValue(hive_h* hive, hive_node_h key, std::string_view name) {
+    const std::unique_ptr<hive_value_h, decltype(&std::free)> values(hivex_node_values(hive, key), &std::free);
+    for (const hive_value_h* value = values.get(); value != nullptr && *value != 0; ++value) {
+        const std::unique_ptr<char, decltype(&std::free)> valueName(hivex_value_key(hive, *value), &std::free);
+        if (valueName && std::string_view(valueName.get(), hivex_value_key_len(hive, *value)) == name) {
+            return *value;
+        }
+    }
+    throw std::runtime_error("the fixture has no value " + std::string(name));
+}
+
 }  // namespace
+
+void RenameKey(const std::string& hivePath, std::string_view keyPath, std::string_view storedName, TListed listed) {
+    hive_node_h key = 0;
+    hive_node_h parent = 0;
+    {
+        const THive hive = OpenFixture(hivePath);
+        const std::size_t end = keyPath.rfind('\\');
+        key = FixtureKey(hive.get(), keyPath);
+        parent = FixtureKey(hive.get(), end == std::string_view::npos ? std::string_view{} : keyPath.substr(0, end));
+    }
+    std::vector<std::uint8_t> file = FileBytes(hivePath);
+    const std::string old = RenameRecord(file, key, kKeyName, storedName);
+    const std::uint32_t list = U32In(file, parent + 4 + 0x1c);
+    const auto offset = static_cast<std::uint32_t>(key - kFirstBin);
+    if (RehashSubkeyEntry(file, list, offset, NameHash(Latin1Units(old)), NameHash(Latin1Units(storedName))) != 1) {
+        throw std::runtime_error("the renamed key's hash entry is not where it should be: " + hivePath);
+    }
+    if (listed == TListed::First) {
+        const std::size_t at = kFirstBin + list + 4;
+        if (file.at(at) != 'l' || (file.at(at + 1) != 'h' && file.at(at + 1) != 'f')) {
+            throw std::runtime_error("the renamed key's parent has no single hashed subkey list: " + hivePath);
+        }
+        ListEntryFirst(file, at + 4, file.at(at + 2) | file.at(at + 3) << 8, 8, offset);
+    }
+    WriteFileBytes(hivePath, file);
+}
+
+void RenameValue(const std::string& hivePath, std::string_view keyPath, std::string_view valueName,
+                 std::string_view storedName, TListed listed) {
+    hive_node_h key = 0;
+    hive_value_h value = 0;
+    {
+        const THive hive = OpenFixture(hivePath);
+        key = FixtureKey(hive.get(), keyPath);
+        value = FixtureValue(hive.get(), key, valueName);
+    }
+    std::vector<std::uint8_t> file = FileBytes(hivePath);
+    RenameRecord(file, value, kValueName, storedName);
+    if (listed == TListed::First) {
+        ListEntryFirst(file, kFirstBin + U32In(file, key + 4 + 0x28) + 4, U32In(file, key + 4 + 0x24), 4,
+                       static_cast<std::uint32_t>(value - kFirstBin));
+    }
+    WriteFileBytes(hivePath, file);
+}
 
 // hivex writes a name it is given in UTF-8 as Latin-1 (the "compressed" flag set) when it can, as UTF-16
 // otherwise, and refuses one holding an encoded surrogate (EINVAL: it is not UTF-8); so the record is written

@@ -56,6 +56,14 @@ class TTempFolder {
 void BreakSiblingKeyName(const std::string& hivePath, std::string_view parentKeyPath);
 // The same for a value of the key at `keyPath`.
 void BreakSiblingValueName(const std::string& hivePath, std::string_view keyPath);
+// Where a renamed key or value is listed among its siblings.
+enum class TListed { InPlace, First };
+// Gives the key at `keyPath` the stored name `storedName`, of the same length as its name: one hivex cannot be
+// asked to write, holding a NUL, or one a sibling already has in another case. The name stays Latin-1.
+void RenameKey(const std::string& hivePath, std::string_view keyPath, std::string_view storedName, TListed listed);
+// The same for the value `valueName` of the key at `keyPath`.
+void RenameValue(const std::string& hivePath, std::string_view keyPath, std::string_view valueName,
+                 std::string_view storedName, TListed listed);
 // Sets the base block's primary and secondary sequence numbers (and its checksum, which hivex checks).
 void SetSequenceNumbers(const std::string& hivePath, std::uint32_t primary, std::uint32_t secondary);
 
