@@ -1,7 +1,6 @@
 #include "offline_options.h"
 
 #include "command_line.h"
-#include "firmware_key.h"
 
 namespace {
 
@@ -19,7 +18,8 @@ constexpr TOption kOptions[] = {
      "\"32-Bit (x86) Edition\", the product key always in the older layout)"},
     {kFirmware, "--firmware", "",
      "also the OEM product key kept in this PC's firmware (ACPI MSDM table, readable by\n"
-     "root only); PATH may then be left out"},
+     "root only); PATH may then be left out. A PC without the table (a virtual\n"
+     "machine, a PC without an OEM licence) holds no key: a warning says so"},
     {kFirmwareTable, "--firmware-table", "FILE",
      "the same, from an MSDM table file, such as one saved from another machine"},
     {kHelp, "--help", "", "show this help and exit", 0, true},
@@ -48,15 +48,16 @@ and "Activation Code" is decoded in the layout the stored value declares. Memory
 a running machine: their values are empty (null in JSON and CSV). Control characters in a value are
 shown as escapes such as \x1b; JSON and CSV carry the exact text. With several installations the text
 output gives each a "Source:" line and a blank line after it. Warnings (a hive whose latest changes sit
-in its .LOG1/.LOG2 files) and errors go to standard error, one line each. When standard error is a
-terminal and several installations are read, it shows their progress.
+in its .LOG1/.LOG2 files, a firmware that holds no product key) and errors go to standard error, one
+line each. When standard error is a terminal and several installations are read, it shows their
+progress.
 
 Exit status (with several installations, the worst one met: 1, then 2, then 0):
-  0  the facts were read
+  0  the facts were read (also when --firmware finds no MSDM table: the firmware holds no key)
   1  PATH is missing, holds no SOFTWARE hive (a user's NTUSER.DAT or a SYSTEM hive is refused), or a
      hive cannot be read: one line on standard error, nothing on standard output in text, a record
-     with its error in JSON and CSV; the firmware's key was asked for and not read; the output cannot
-     be written
+     with its error in JSON and CSV; the firmware's MSDM table (or the table file named) was asked
+     for and cannot be read or is damaged (its checksum is wrong); the output cannot be written
   2  a value holds bad data: its message goes to standard error, the rows read before it to standard
      output (in JSON and CSV the rows not read are null)
   3  the command line is wrong
@@ -81,17 +82,15 @@ TOfflineOptions ParseOfflineCommandLine(std::span<const std::string> arguments) 
     options.asWindow = line.Has(kAsWindow);
     options.from = line.Value(kFrom);
     options.firmwareTable = line.Value(kFirmwareTable);
-    if (!options.firmwareTable && line.Has(kFirmware)) {
-        options.firmwareTable = kMsdmTablePath;
-    }
+    options.firmware = options.firmwareTable || line.Has(kFirmware);
     options.paths = line.Operands();
-    if (!options.from && options.paths.empty() && !options.firmwareTable) {
+    if (!options.from && options.paths.empty() && !options.firmware) {
         throw EUsage("no installation given");
     }
     if (options.Several() && options.format == TReportFormat::Json) {
         throw EUsage("--json writes one installation: use --jsonl or --csv for several");
     }
-    if (options.Several() && options.firmwareTable) {
+    if (options.Several() && options.firmware) {
         throw EUsage("the firmware's key belongs to one machine: give at most one installation with it");
     }
     return options;
