@@ -19,10 +19,17 @@ std::string ProductKeyFromMsdm(std::span<const std::uint8_t> table) {
         throw EFirmwareKeyError("the table's length (" + std::to_string(length) + " bytes, " +
                                 std::to_string(table.size()) + " read) leaves no room for a key");
     }
+    std::uint8_t sum = 0;
+    for (const std::uint8_t byte : table.first(length)) {
+        sum += byte;
+    }
+    if (sum != 0) {
+        throw EFirmwareKeyError("the MSDM table's checksum is wrong: the table is damaged");
+    }
     std::string key(table.begin() + kKeyOffset, table.begin() + kKeyOffset + kKeyLength);
     for (const char c : key) {
         if (c < 0x21 || c > 0x7e) {
-            throw EFirmwareKeyError("the table holds no product key");
+            throw EFirmwareKeyError("the MSDM table's key field is blank or not text");
         }
     }
     return key;

@@ -19,6 +19,14 @@ class EFirmwareKeyError : public EBrennowError {
     using EBrennowError::EBrennowError;
 };
 
-// The key held by a whole table's bytes; checks the signature and the table's own length. Raises
-// EFirmwareKeyError when the table holds none.
+// The firmware has no MSDM table, as on virtual machines and PCs sold without an OEM licence: a fact about the PC,
+// not a failure to read it. Both tools report it as a warning, not as an error.
+class EFirmwareHoldsNoKey : public EFirmwareKeyError {
+  public:
+    EFirmwareHoldsNoKey() : EFirmwareKeyError("the firmware holds no product key (no ACPI MSDM table)") {}
+};
+
+// The key held by a whole table's bytes; checks the signature, the table's own length and its ACPI checksum (every
+// byte of that length summed is 0 modulo 256) before the key is taken. Raises EFirmwareKeyError when the table is
+// damaged or its key field holds no key.
 std::string ProductKeyFromMsdm(std::span<const std::uint8_t> table);

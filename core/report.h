@@ -22,7 +22,7 @@ inline constexpr int kReportFormatVersion = 3;
 // Exit statuses, shared by the command-line tools; a record of a batch carries its own.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;   // the input cannot be read, the output cannot be written, or the
-                                         // firmware's key was asked for and could not be read
+                                         // firmware's table was asked for and cannot be read or is damaged
 inline constexpr int kExitBadValue = 2;  // a stored value holds bad data: its fact is null, the others are read
 inline constexpr int kExitUsage = 3;
 
@@ -56,7 +56,8 @@ struct TReport {
     // The processor architecture as the installation stores its name ("x86", "AMD64", "ARM64", ...); nothing
     // when it is not known.
     std::optional<std::u16string> architecture;
-    // The OEM key kept in the firmware, when it was asked for; `firmwareAsked` without a key: not read.
+    // The OEM key kept in the firmware, when it was asked for; `firmwareAsked` without a key: the firmware holds
+    // none (a warning says so) or it was not read (the error says why).
     bool firmwareAsked = false;
     std::optional<std::string> firmwareKey;
     // One line each (UTF-8), such as a hive whose latest changes sit in its logs.
@@ -93,13 +94,15 @@ TReport CollectReport(TFactSource& source, const TDateLocale& locale, TRowTexts 
 // installation's, when it could not be read) and the status becomes kExitFailure.
 void AddFirmwareProblem(TReport& report, std::string problem);
 
-// Records the firmware's key that `readKey` returns, or, when it raises EFirmwareKeyError, `problemPrefix` and
-// why.
+// Records the firmware's key that `readKey` returns. When it raises EFirmwareHoldsNoKey, the key stays null and a
+// warning says so, the status unchanged; when it raises another EFirmwareKeyError, `problemPrefix` and why.
 template <typename TReadKey>
 void AddFirmwareKey(TReport& report, TReadKey readKey, std::string_view problemPrefix) {
     report.firmwareAsked = true;
     try {
         report.firmwareKey = readKey();
+    } catch (const EFirmwareHoldsNoKey& none) {
+        report.warnings.emplace_back(none.what());
     } catch (const EFirmwareKeyError& problem) {
         AddFirmwareProblem(report, std::string(problemPrefix) + problem.what());
     }

@@ -516,4 +516,34 @@ TEST(AddFirmwareKey, AKeyNotReadIsAFailureThatOutranksABadValueAndKeepsItsMessag
     }
 }
 
+// Most PCs keep no key in their firmware: that is a warning beside whatever the report already holds, never a
+// failure, and no key is made up for it.
+TEST(AddFirmwareKey, FirmwareThatHoldsNoKeyIsAWarningAndKeepsTheStatus) {
+    struct Case {
+        const char* name;
+        int status;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"after the facts were read", kExitOk, std::nullopt},
+        {"after a bad value", kExitBadValue, "bad"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReport report;
+        report.status = c.status;
+        report.error = c.error;
+        report.warnings = {"/mnt/SOFTWARE: not cleanly written"};
+        AddFirmwareKey(
+            report, []() -> std::string { throw EFirmwareHoldsNoKey(); }, "table: ");
+        EXPECT_TRUE(report.firmwareAsked);
+        EXPECT_EQ(report.firmwareKey, std::nullopt);
+        EXPECT_EQ(report.status, c.status);
+        EXPECT_EQ(report.error, c.error);
+        EXPECT_EQ(report.warnings,
+                  (std::vector<std::string>{"/mnt/SOFTWARE: not cleanly written",
+                                            "the firmware holds no product key (no ACPI MSDM table)"}));
+    }
+}
+
 }  // namespace

@@ -43,14 +43,16 @@ class TFileDescriptor {
 
 }  // namespace
 
-std::string ReadFirmwareProductKey(const std::string& path) {
+std::string ReadFirmwareProductKey(const std::string& path, TMsdmTableOrigin origin) {
     // Not blocking: a FIFO given as the table must not hang the run; it is refused below.
     const TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
         const int error = errno;
+        if (error == ENOENT && origin == TMsdmTableOrigin::Firmware) {
+            throw EFirmwareHoldsNoKey();
+        }
         if (error == ENOENT) {
-            throw EFirmwareKeyError(path == kMsdmTablePath ? "no MSDM table (this firmware keeps no product key)"
-                                                           : "no such file");
+            throw EFirmwareKeyError("no such file");
         }
         CannotRead(error);
     }

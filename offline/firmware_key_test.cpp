@@ -15,13 +15,38 @@ constexpr std::string_view kKey = kFirmwareTestKey;
 TEST(FirmwareKeyTest, ReadsTheTableFileOrSaysItIsAbsent) {
     const TTempFolder folder;
     WriteFileBytes(folder / "MSDM", MsdmTable(kKey));
-    EXPECT_EQ(ReadFirmwareProductKey(folder / "MSDM"), std::string(kKey));
-    EXPECT_EQ(FirmwareKeyOutcome([&] { return ReadFirmwareProductKey(folder / "absent"); }), "error: no such file");
-    // Only the firmware's own table, when absent, means the firmware keeps no key.
+    WriteFileBytes(folder / "damaged", DamagedMsdmTable(kKey));
+    struct Case {
+        std::string path;
+        TMsdmTableOrigin origin;
+        std::string outcome;
+    };
+    // Only the firmware's own table, when absent, means the firmware keeps no key; a file the user named that is
+    // not there is a mistake, wherever it points.
+    const Case cases[] = {
+        {folder / "MSDM", TMsdmTableOrigin::NamedFile, std::string(kKey)},
+        {folder / "MSDM", TMsdmTableOrigin::Firmware, std::string(kKey)},
+        {folder / "absent", TMsdmTableOrigin::NamedFile, "error: no such file"},
+        {folder / "absent", TMsdmTableOrigin::Firmware, "none: the firmware holds no product key (no ACPI MSDM table)"},
+        {folder / "absent/MSDM", TMsdmTableOrigin::Firmware,
+         "none: the firmware holds no product key (no ACPI MSDM table)"},
+        {folder / "damaged", TMsdmTableOrigin::Firmware,
+         "error: the MSDM table's checksum is wrong: the table is damaged"},
+        {folder / "damaged", TMsdmTableOrigin::NamedFile,
+         "error: the MSDM table's checksum is wrong: the table is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FirmwareKeyOutcome([&] { return ReadFirmwareProductKey(c.path, c.origin); }), c.outcome);
+    }
+    // This machine's own table, when it has none.
     struct stat status {};
     if (stat(kMsdmTablePath, &status) != 0) {
-        EXPECT_EQ(FirmwareKeyOutcome([] { return ReadFirmwareProductKey(kMsdmTablePath); }),
-                  "error: no MSDM table (this firmware keeps no product key)");
+        EXPECT_EQ(FirmwareKeyOutcome([] { return ReadFirmwareProductKey(kMsdmTablePath, TMsdmTableOrigin::Firmware); }),
+                  "none: the firmware holds no product key (no ACPI MSDM table)");
+        EXPECT_EQ(
+            FirmwareKeyOutcome([] { return ReadFirmwareProductKey(kMsdmTablePath, TMsdmTableOrigin::NamedFile); }),
+            "error: no such file");
     }
 }
 
@@ -49,7 +74,8 @@ TEST(FirmwareKeyTest, ReadsNoMoreThanATableCanHoldAndOnlyFromAFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(FirmwareKeyOutcome([&] { return ReadFirmwareProductKey(c.path); }), c.outcome);
+        EXPECT_EQ(FirmwareKeyOutcome([&] { return ReadFirmwareProductKey(c.path, TMsdmTableOrigin::NamedFile); }),
+                  c.outcome);
     }
 }
 

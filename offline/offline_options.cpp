@@ -1,7 +1,6 @@
 #include "offline_options.h"
 
 #include "command_line.h"
-#include "firmware_key.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ constexpr TOption kOptions[] = {
      "\"32-Bit (x86) Edition\", the product key always in the older layout)"},
     {kFirmware, "--firmware", "",
      "also the OEM product key kept in this PC's firmware (ACPI MSDM table, readable by\n"
-     "root only); PATH may then be left out"},
+     "root only); PATH may then be left out. A PC without the table (a virtual\n"
+     "machine, a PC without an OEM licence) holds no key: a warning says so"},
     {kFirmwareTable, "--firmware-table", "FILE",
      "the same, from an MSDM table file, such as one saved from another machine"},
     {kHelp, "--help", "", "show this help and exit", 0, true},
@@ -56,15 +56,15 @@ do memory and boot mode, which belong to a running machine. Control characters i
 shown as escapes such as \x1b; JSON and CSV carry the exact text. With several installations the text
 output gives each a "Source:" line and a blank line after it. Warnings (a hive whose latest changes sit
 in its .LOG1/.LOG2 files, or whose key holds two keys or two values of a name read: the first listed is
-read) and errors go to standard error, one line each. When standard error is a terminal and several
-installations are read, it shows their progress.
+read; a firmware that holds no product key) and errors go to standard error, one line each. When standard
+error is a terminal and several installations are read, it shows their progress.
 
 Exit status (with several installations, the worst one met: 1, then 2, then 0):
-  0  the facts were read
+  0  the facts were read (also when --firmware finds no MSDM table: the firmware holds no key)
   1  PATH is missing, holds no SOFTWARE hive (a user's NTUSER.DAT or a SYSTEM hive is refused), or a
      hive cannot be read: one line on standard error, nothing on standard output in text, a record
-     with its error in JSON and CSV; the firmware's key was asked for and not read; the output cannot
-     be written
+     with its error in JSON and CSV; the firmware's MSDM table (or the table file named) was asked
+     for and cannot be read or is damaged (its checksum is wrong); the output cannot be written
   2  a value holds bad data: its message goes to standard error and its fact is left out (null in JSON
      and CSV); every other fact is read (with --as-window, the reading stops there, as the window's does)
   3  the command line is wrong
@@ -90,11 +90,9 @@ TOfflineOptions ParseOfflineCommandLine(std::span<const std::string> arguments) 
     options.from = line.Value(kFrom);
     options.firmwareTable = line.Value(kFirmwareTable);
     options.systemHive = line.Value(kSystem);
-    if (!options.firmwareTable && line.Has(kFirmware)) {
-        options.firmwareTable = kMsdmTablePath;
-    }
+    options.firmware = options.firmwareTable || line.Has(kFirmware);
     options.paths = line.Operands();
-    if (!options.from && options.paths.empty() && !options.firmwareTable) {
+    if (!options.from && options.paths.empty() && !options.firmware) {
         throw EUsage("no installation given");
     }
     if (options.Several() && options.format == TReportFormat::Json) {
@@ -103,7 +101,7 @@ TOfflineOptions ParseOfflineCommandLine(std::span<const std::string> arguments) 
     if (options.systemHive && (options.Several() || options.paths.empty())) {
         throw EUsage("--system belongs to one installation: give exactly one PATH with it");
     }
-    if (options.Several() && options.firmwareTable) {
+    if (options.Several() && options.firmware) {
         throw EUsage("the firmware's key belongs to one machine: give at most one installation with it");
     }
     return options;

@@ -12,8 +12,10 @@
 struct TOfflineOptions {
     TReportFormat format = TReportFormat::Text;
     bool asWindow = false;
-    std::optional<std::string> firmwareTable;  // set when the firmware's key is asked for
-    std::optional<std::string> systemHive;     // the SYSTEM hive to read instead of the one beside SOFTWARE
+    // The firmware's key is asked for: from this PC's firmware, or from `firmwareTable` when a file is named.
+    bool firmware = false;
+    std::optional<std::string> firmwareTable;
+    std::optional<std::string> systemHive;  // the SYSTEM hive to read instead of the one beside SOFTWARE
     std::optional<std::string> from;
     std::vector<std::string> paths;
     // --help or --version: this text is all the run writes.

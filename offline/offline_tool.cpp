@@ -34,13 +34,16 @@ TReport ReadInstallation(const std::string& path, const TOfflineOptions& options
     }
 }
 
-void AddTableKey(TReport& report, const std::string& table) {
+// The firmware's key from the table file the user named, or else from this PC's own table at `ownTable`.
+void AddTableKey(TReport& report, const TOfflineOptions& options, const std::string& ownTable) {
+    const std::string& path = options.firmwareTable ? *options.firmwareTable : ownTable;
+    const TMsdmTableOrigin origin = options.firmwareTable ? TMsdmTableOrigin::NamedFile : TMsdmTableOrigin::Firmware;
     AddFirmwareKey(
-        report, [&table] { return ReadFirmwareProductKey(table); }, table + ": ");
+        report, [&] { return ReadFirmwareProductKey(path, origin); }, path + ": ");
 }
 
 // Each installation read, reported and let go before the next.
-int ReadAll(const TOfflineOptions& options, std::FILE* out, TMessages& messages) {
+int ReadAll(const TOfflineOptions& options, const std::string& ownTable, std::FILE* out, TMessages& messages) {
     TPathList paths(options.paths, options.from);
     TRecordWriter writer(out, options.format, options.Several());
     // The progress line is cleared before a record goes to the same terminal.
@@ -49,8 +52,8 @@ int ReadAll(const TOfflineOptions& options, std::FILE* out, TMessages& messages)
     std::size_t done = 0;
     while (const std::optional<std::string> path = paths.Next()) {
         TReport report = ReadInstallation(*path, options);
-        if (options.firmwareTable) {
-            AddTableKey(report, *options.firmwareTable);
+        if (options.firmware) {
+            AddTableKey(report, options, ownTable);
         }
         messages.ReportLines(report);
         if (outIsTerminal) {
@@ -63,9 +66,9 @@ int ReadAll(const TOfflineOptions& options, std::FILE* out, TMessages& messages)
             messages.Progress(done, paths.Total(), *path);
         }
     }
-    if (done == 0 && options.firmwareTable) {
+    if (done == 0 && options.firmware) {
         TReport report;
-        AddTableKey(report, *options.firmwareTable);
+        AddTableKey(report, options, ownTable);
         messages.ReportLines(report);
         writer.Write(report);
         status = report.status;
@@ -76,7 +79,8 @@ int ReadAll(const TOfflineOptions& options, std::FILE* out, TMessages& messages)
 
 }  // namespace
 
-int RunOfflineTool(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+int RunOfflineTool(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, bool errIsTerminal,
+                   const std::string& ownTable) {
     TMessages messages(err, errIsTerminal);
     try {
         const TOfflineOptions options = ParseOfflineCommandLine(arguments);
@@ -84,7 +88,7 @@ int RunOfflineTool(const std::vector<std::string>& arguments, std::FILE* out, st
             std::fputs(options.text->c_str(), out);
             return std::fflush(out) == 0 ? kExitOk : kExitFailure;
         }
-        int status = ReadAll(options, out, messages);
+        int status = ReadAll(options, ownTable, out, messages);
         if (std::fflush(out) != 0 || std::ferror(out)) {
             messages.Line(std::string("cannot write the output: ") + std::strerror(errno));
             status = kExitFailure;

@@ -8,14 +8,17 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fact_sheet.h"
 #include "hive_fixture.h"
 #include "msdm_table_fixture.h"
+#include "offline_tool.h"
 #include "report.h"
 #include "installation_fixtures.h"
 #include "registry_value.h"
@@ -84,6 +87,32 @@ TRun RunTool(const std::vector<std::string>& arguments, const std::string& input
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = FileText(out);
     run.err = FileText(err);
+    return run;
+}
+
+std::string StreamText(std::FILE* stream) {
+    std::string text;
+    std::rewind(stream);
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) {
+        text.append(buffer, got);
+    }
+    return text;
+}
+
+// The tool run in this process as the program runs it, but with this PC's own MSDM table at `ownTable`: a PC
+// whose firmware has a table, a damaged one or none, whatever this machine has.
+TRun RunToolWithFirmwareTable(const std::string& ownTable, const std::vector<std::string>& arguments) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
+    TRun run;
+    if (!out || !err) {
+        ADD_FAILURE() << "no temporary file";
+        return run;
+    }
+    run.status = RunOfflineTool(arguments, out.get(), err.get(), false, ownTable);
+    run.out = StreamText(out.get());
+    run.err = StreamText(err.get());
     return run;
 }
 
@@ -807,6 +836,7 @@ TEST(OfflineToolTest, FirmwareKeyOrOneLineSayingWhyNotAndStatus1) {
     std::vector<std::uint8_t> oversized = MsdmTable(key);
     oversized.resize(16 * 1024 * 1024, 'A');
     WriteFileBytes(folder / "huge", oversized);
+    WriteFileBytes(folder / "damaged", DamagedMsdmTable(key));
     WriteInstallation(folder / "vol", Windows7Installation());
 
     const TRun alone = RunTool({"--firmware-table", folder / "MSDM"});
@@ -831,6 +861,7 @@ TEST(OfflineToolTest, FirmwareKeyOrOneLineSayingWhyNotAndStatus1) {
         {folder / "absent", "no such file"},
         {folder / "huge", "larger than 1024 bytes: not an MSDM table"},
         {folder / "vol", "not a table file"},
+        {folder / "damaged", "the MSDM table's checksum is wrong: the table is damaged"},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE(c.table);
@@ -844,6 +875,66 @@ TEST(OfflineToolTest, FirmwareKeyOrOneLineSayingWhyNotAndStatus1) {
         EXPECT_TRUE(record["firmwareProductKey"].is_null());
         EXPECT_EQ(record["error"], c.table + ": " + c.why);
     }
+}
+
+// Most PCs (every virtual machine, most sold without Windows) have no MSDM table: --firmware says so in a warning
+// and the run ends as it would without it. A table that is there but damaged, or a file the user named that is
+// not there, is still a failure.
+TEST(OfflineToolTest, FirmwareWithoutAnMsdmTableIsAWarningNotAFailure) {
+    const TTempFolder folder;
+    const std::string key = "TM29K-TGVWH-C9W66-CT3VR-F3QHH";
+    WriteFileBytes(folder / "MSDM", MsdmTable(key));
+    WriteFileBytes(folder / "damaged", DamagedMsdmTable(key));
+    WriteInstallation(folder / "vol", Windows7Installation());
+    const std::string absent = folder / "no-MSDM";
+    const std::string facts = RunTool({folder / "vol"}).out;
+    const std::string noKey = "brennow-offline: warning: the firmware holds no product key (no ACPI MSDM table)\n";
+
+    struct Case {
+        const char* name;
+        std::string ownTable;
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no table, firmware only", absent, {"--firmware"}, 0, "", noKey},
+        {"no table, with an installation", absent, {"--firmware", folder / "vol"}, 0, facts, noKey},
+        {"a table", folder / "MSDM", {"--firmware"}, 0, "Product key (firmware): " + key + "\n", ""},
+        {"a damaged table",
+         folder / "damaged",
+         {"--firmware"},
+         1,
+         "",
+         "brennow-offline: " + folder / "damaged" + ": the MSDM table's checksum is wrong: the table is damaged\n"},
+        {"a named file that is not there",
+         folder / "MSDM",
+         {"--firmware", "--firmware-table", absent},
+         1,
+         "",
+         "brennow-offline: " + absent + ": no such file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRun run = RunToolWithFirmwareTable(c.ownTable, c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+
+    // In JSON and CSV the key is null and the warning is the record's.
+    const json record = json::parse(RunToolWithFirmwareTable(absent, {"--json", "--firmware", folder / "vol"}).out);
+    EXPECT_EQ(record["status"], 0);
+    EXPECT_TRUE(record["firmwareProductKey"].is_null());
+    EXPECT_EQ(record["warnings"], json::array({"the firmware holds no product key (no ACPI MSDM table)"}));
+    EXPECT_TRUE(record["error"].is_null());
+    EXPECT_EQ(record["facts"], json::parse(RunTool({"--json", folder / "vol"}).out)["facts"]);
+    const std::string csv = RunToolWithFirmwareTable(absent, {"--csv", "--firmware", folder / "vol"}).out;
+    const std::string row = csv.substr(csv.find("\r\n") + 2);
+    // source, status, error, warnings, ...
+    EXPECT_NE(row.find("\",0,,\"the firmware holds no product key (no ACPI MSDM table)\","), std::string::npos) << row;
+    EXPECT_TRUE(row.ends_with("\",\r\n")) << "an empty last field: " << row;
 }
 
 TEST(OfflineToolTest, ManyInstallationsInOneRunEachARecord) {

@@ -43,7 +43,7 @@ constexpr TOption kOptions[] = {
      "declares (Windows 8 and later)"},
     {kFirmware, "--firmware", "",
      "also the OEM product key from the firmware's ACPI MSDM table (Windows Vista\n"
-     "and later)"},
+     "and later); without the table, a warning says the firmware holds no key"},
     {kFirmwareTable, "--firmware-table", "FILE", "the same from an MSDM table dumped to FILE"},
     {kOutput, "--output", "FILE",
      "write to FILE instead of standard output, whole or not at all: a temporary\n"
@@ -71,9 +71,9 @@ terminal are shown as escapes (\x1b). On a console any name shows as it is; redi
 file, text is UTF-8 with CR LF line ends. Warnings and errors go to standard error, one line each.
 
 Exit status:
-  0  the report was written
-  1  the output cannot be written (nothing is left behind), or the firmware's key was asked for and
-     not read (one line says why; the other facts are written)
+  0  the report was written (with --firmware also when the firmware holds no key)
+  1  the output cannot be written (nothing is left behind), or the firmware's table was asked for and
+     cannot be read or is damaged (one line says why; the other facts are written)
   2  a registry value holds bad data: its message on standard error, the rows read before it in the
      report
   3  the command line is wrong

@@ -30,13 +30,15 @@ std::string ReadFirmwareKey(TGetSystemFirmwareTable getTable) {
     if (getTable == nullptr) {
         Fail("this Windows cannot read firmware tables (Windows Vista and later can)");
     }
-    // A call with no buffer gives the table's size, or 0 and the reason.
+    // A call with no buffer gives the table's size, or 0 and the reason: ERROR_NOT_FOUND (or none) when the
+    // firmware has no such table, ERROR_INVALID_FUNCTION when the system gives no ACPI tables at all (Wine, whose
+    // call knows no ACPI provider): either way there is no MSDM table to hold a key.
     SetLastError(ERROR_SUCCESS);
     const UINT size = getTable(kAcpiProvider, kMsdmTableId, nullptr, 0);
     if (size == 0) {
         const DWORD error = GetLastError();
-        if (error == ERROR_NOT_FOUND || error == ERROR_SUCCESS) {
-            Fail("no MSDM table (this firmware keeps no product key)");
+        if (error == ERROR_NOT_FOUND || error == ERROR_SUCCESS || error == ERROR_INVALID_FUNCTION) {
+            throw EFirmwareHoldsNoKey();
         }
         Fail("cannot read the MSDM table: " + SystemErrorText(error));
     }

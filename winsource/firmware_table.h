@@ -20,7 +20,8 @@ inline constexpr DWORD kMsdmTableId = DWORD{'M'} << 24 | DWORD{'D'} << 16 | DWOR
 TGetSystemFirmwareTable LookUpGetSystemFirmwareTable();
 
 // The key through `getTable` (null: the system has no such call). Asks for the table's size first and refuses a
-// table larger than an MSDM table can be before reading it. Raises EFirmwareKeyError saying why there is none.
+// table larger than an MSDM table can be before reading it. Raises EFirmwareHoldsNoKey when the firmware has no
+// MSDM table, EFirmwareKeyError saying why when the table cannot be read or holds no key.
 std::string ReadFirmwareKey(TGetSystemFirmwareTable getTable = LookUpGetSystemFirmwareTable());
 
 // The key from a table dumped to a file (at most kMsdmTableLimit bytes). Raises EFirmwareKeyError naming the

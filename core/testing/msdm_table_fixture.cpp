@@ -15,5 +15,16 @@ std::vector<std::uint8_t> MsdmTable(std::string_view key, std::uint32_t length, 
     table[52] = static_cast<std::uint8_t>(key.size());
     table.resize(56 + key.size());
     std::copy(key.begin(), key.end(), table.begin() + 56);
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < std::min<std::size_t>(length, table.size()); ++i) {
+        sum += table[i];
+    }
+    table[9] = static_cast<std::uint8_t>(-sum);
+    return table;
+}
+
+std::vector<std::uint8_t> DamagedMsdmTable(std::string_view key) {
+    std::vector<std::uint8_t> table = MsdmTable(key);
+    table[56] ^= 0x02;
     return table;
 }

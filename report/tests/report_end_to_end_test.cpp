@@ -558,6 +558,8 @@ TEST(ReportEndToEndTest, TheFirmwaresKeyFromADumpedTable) {
     WriteBytes(folder / L"large.bin", std::string(5000, 'M'));
     std::vector<std::uint8_t> slic = MsdmTable(kFirmwareTestKey, 85, "SLIC");
     WriteBytes(folder / L"SLIC.bin", std::string(slic.begin(), slic.end()));
+    std::vector<std::uint8_t> damaged = DamagedMsdmTable(kFirmwareTestKey);
+    WriteBytes(folder / L"damaged.bin", std::string(damaged.begin(), damaged.end()));
     struct TCase {
         std::wstring file;
         std::string problem;
@@ -570,6 +572,7 @@ TEST(ReportEndToEndTest, TheFirmwaresKeyFromADumpedTable) {
     const TCase cases[] = {
         {folder / L"large.bin", "more than an MSDM table holds (1024 bytes)"},
         {folder / L"SLIC.bin", "not an MSDM table"},
+        {folder / L"damaged.bin", "the MSDM table's checksum is wrong: the table is damaged"},
         {folder / L"absent.bin", "cannot open"},
         {pipeName, "not a table file"},
         {L"NUL", "not a table file"},
@@ -590,23 +593,32 @@ TEST(ReportEndToEndTest, TheFirmwaresKeyFromADumpedTable) {
     CloseHandle(pipe);
 }
 
-// The real GetSystemFirmwareTable: Wine has no ACPI tables, so the key is not read there; on a PC whose
-// firmware keeps one, the line shows it.
+// The real GetSystemFirmwareTable: Wine has no ACPI tables, so there the firmware holds no key, a fact and no
+// failure; on a PC whose firmware keeps one, the line shows it.
 TEST(ReportEndToEndTest, TheFirmwaresKeyFromTheFirmware) {
     const TReportRun run = RunReport({L"--firmware"});
     const std::vector<std::string> lines = CrLfLines(run.out);
+    const TReportRun jsonRun = RunReport({L"--json", L"--firmware"});
+    const TJson report = TJson::parse(jsonRun.out);
+    const std::string noKey = "the firmware holds no product key (no ACPI MSDM table)";
     if (RunsUnderWine()) {
-        EXPECT_EQ(run.status, 1u);
-        const std::vector<std::string> errors = CrLfLines(run.err);
-        ASSERT_EQ(errors.size(), 1u) << run.err;
-        EXPECT_EQ(errors[0].rfind("brennow-report: the firmware's product key was not read: ", 0), 0u) << errors[0];
-        EXPECT_EQ(lines.size(), TextLinesOfThisMachine()) << "the facts are still written";
-    } else if (run.status == 0) {
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_EQ(CrLfLines(run.err), std::vector<std::string>{"brennow-report: warning: " + noKey});
+        EXPECT_EQ(lines.size(), TextLinesOfThisMachine()) << "the facts, and no key line";
+        EXPECT_EQ(jsonRun.status, 0u) << jsonRun.err;
+        EXPECT_TRUE(report.at("firmwareProductKey").is_null());
+        EXPECT_EQ(report.at("warnings"), TJson::array({noKey}));
+        EXPECT_TRUE(report.at("error").is_null());
+    } else if (run.status == 0 && !report.at("firmwareProductKey").is_null()) {
         ASSERT_EQ(lines.size(), TextLinesOfThisMachine() + 1);
         EXPECT_EQ(lines.back().rfind("Product key (firmware): ", 0), 0u);
+    } else if (run.status == 0) {
+        EXPECT_EQ(lines.size(), kFactRowCount + 1);
+        EXPECT_EQ(report.at("warnings"), TJson::array({noKey}));
     } else {
         EXPECT_EQ(run.status, 1u) << run.err;
     }
+    ExpectFactsOfThisMachine(report.at("facts"));
 }
 
 }  // namespace
