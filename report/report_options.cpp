@@ -38,9 +38,10 @@ constexpr TOption kOptions[] = {
      kFormatGroup},
     {kNoHeader, "--no-header", "", "CSV without the header line and the byte order mark, to append to a file"},
     {kAsWindow, "--as-window", "",
-     "the fifteen rows exactly as the window shows them; otherwise \"System Type\"\n"
-     "follows the architecture and the key is decoded in the layout its value\n"
-     "declares (Windows 8 and later)"},
+     "the fifteen rows exactly as the window shows them, up to a bad value;\n"
+     "otherwise Windows 11 is named so, \"System Type\" follows the architecture,\n"
+     "the key is decoded in the layout its value declares and what is not stored\n"
+     "is null"},
     {kFirmware, "--firmware", "",
      "also the OEM product key from the firmware's ACPI MSDM table (Windows Vista\n"
      "and later); without the table, a warning says the firmware holds no key"},
@@ -60,8 +61,8 @@ constexpr char kHelpStart[] = R"help(Usage: brennow-report [--json | --jsonl | -
                       [--firmware | --firmware-table FILE] [--output FILE]
 
 Writes the facts Brennow's window shows about this Windows installation, for scripts and logon scripts:
-the fifteen rows, then the processor architecture and, when asked, the OEM product key kept in the
-firmware. It shows no window, asks nothing and changes nothing on the machine.
+the fifteen rows, then the release, full build, edition and installation type, the processor
+architecture and, when asked, the OEM product key kept in the firmware. It shows no window, asks nothing and changes nothing on the machine.
 
 )help";
 
@@ -74,8 +75,8 @@ Exit status:
   0  the report was written (with --firmware also when the firmware holds no key)
   1  the output cannot be written (nothing is left behind), or the firmware's table was asked for and
      cannot be read or is damaged (one line says why; the other facts are written)
-  2  a registry value holds bad data: its message on standard error, the rows read before it in the
-     report
+  2  a registry value holds bad data: its message on standard error, its fact left out (null), every
+     other fact read
   3  the command line is wrong
 )help";
 
