@@ -90,11 +90,12 @@ class TFactSource {
     // One line each (UTF-8) about the state of what was read, such as a file whose latest changes were not
     // applied.
     virtual std::vector<std::string> Warnings() const { return {}; }
-    // Whether the value exists at all, with or without data: the reports tell an absent value from an empty
-    // one. A source that cannot tell answers yes.
-    virtual bool HasRegValue(TRegistryRoot /*root*/, std::u16string_view /*keyPath*/,
-                             std::u16string_view /*valueName*/) {
-        return true;
+    // The size of the value's data when the value is stored (0: stored without data); nothing when it is not:
+    // the reports tell an absent value from an empty one. A source that cannot tell answers kSizeNotKnown.
+    static constexpr std::size_t kSizeNotKnown = SIZE_MAX;
+    virtual std::optional<std::size_t> RegValueSize(TRegistryRoot /*root*/, std::u16string_view /*keyPath*/,
+                                                    std::u16string_view /*valueName*/) {
+        return kSizeNotKnown;
     }
     // The computer's name as the reports give it: nothing when this source has none.
     virtual std::optional<std::u16string> ComputerName() { return GetPcName(); }
@@ -111,20 +112,42 @@ using TProductKeyDecoder = std::u16string (*)(std::span<const std::uint8_t> digi
 // no key bytes), or as no value at all, which the reports show as null.
 enum class TAbsentValue : std::uint8_t { AsEmpty, AsNothing };
 
-// What reading a row needs: the source, the rules for its texts, and the list that takes a note about what was
-// found (a key that is not stored), one line each.
+// The numbers behind three rows' texts, as read, for the reports' machine form.
+struct TFactNumbers {
+    std::optional<std::uint32_t> installDate;  // seconds since 1970, UTC
+    std::optional<std::uint64_t> memoryBytes;
+    std::optional<int> bootMode;  // 0 normal, 1 safe mode, 2 safe mode with networking
+};
+
+// What reading a row needs: the source, the rules for its texts, the list that takes a note about what was found
+// (a key that is not stored), one line each, and where the numbers read go.
 struct TFactReading {
     TFactSource& source;
     const TDateLocale& locale;
     TProductKeyDecoder decodeKey = DecodeProductKey;
     TAbsentValue absent = TAbsentValue::AsEmpty;
     std::vector<std::string>* notes = nullptr;
+    TFactNumbers* numbers = nullptr;
 
-    // A value under CurrentVersion, trimmed; nothing when it is not stored and absent values are nothing.
+    // A value under CurrentVersion, trimmed; nothing when it is not stored and absent values are nothing (a number
+    // stored without data is none either).
     std::optional<std::u16string> Text(std::u16string_view valueName) const;
     std::optional<std::int32_t> Integer(std::u16string_view valueName) const;
+    // A text value of any key, as stored (not trimmed); nothing as for Text.
+    std::optional<std::u16string> Stored(std::u16string_view keyPath, std::u16string_view valueName) const;
     void Note(std::string note) const;
 };
+
+// The first value that holds a text; else the second as it is (empty or absent), or the first when the second is
+// absent. `readSecond` is called only when needed.
+template <typename TReadSecond>
+std::optional<std::u16string> FirstNonEmpty(std::optional<std::u16string> first, TReadSecond readSecond) {
+    if (first && !first->empty()) {
+        return first;
+    }
+    std::optional<std::u16string> second = readSecond();
+    return second ? second : first;
+}
 
 // How one fact's value is read. Nothing: no value (only when absent values are nothing). Raises what the source
 // raises.

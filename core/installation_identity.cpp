@@ -5,16 +5,8 @@
 namespace {
 
 constexpr std::u16string_view kWindows10 = u"Windows 10";
+constexpr std::u16string_view kDigitalProductId = u"DigitalProductId";
 constexpr std::u16string_view kWindows11 = u"Windows 11";
-
-std::u16string Decimal(std::uint32_t number) {
-    std::u16string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + number % 10));
-        number /= 10;
-    } while (number != 0);
-    return digits;
-}
 
 // The build's number when `text` is one: decimal digits only, not beyond 32 bits.
 std::optional<std::uint32_t> BuildNumber(std::u16string_view text) {
@@ -32,18 +24,17 @@ std::optional<std::uint32_t> BuildNumber(std::u16string_view text) {
 }
 
 std::optional<std::u16string> DisplayVersion(const TFactReading& reading) {
-    std::optional<std::u16string> name = reading.Text(u"DisplayVersion");
-    return name && !name->empty() ? name : reading.Text(u"ReleaseId");
+    return FirstNonEmpty(reading.Text(u"DisplayVersion"), [&] { return reading.Text(u"ReleaseId"); });
 }
 
 std::optional<std::u16string> FullBuild(const TFactReading& reading) {
     std::optional<std::u16string> build = reading.Text(u"CurrentBuildNumber");
-    if (!build) {
-        return std::nullopt;
+    if (!build || build->empty()) {
+        return build;
     }
     if (const std::optional<std::int32_t> revision = reading.Integer(u"UBR")) {
         *build += u'.';
-        *build += Decimal(static_cast<std::uint32_t>(*revision));
+        *build += Digits(static_cast<std::uint32_t>(*revision));
     }
     return build;
 }
@@ -78,14 +69,21 @@ std::optional<std::u16string> InternalVersion(const TFactReading& reading) {
     const std::optional<std::int32_t> major = reading.Integer(u"CurrentMajorVersionNumber");
     const std::optional<std::int32_t> minor = major ? reading.Integer(u"CurrentMinorVersionNumber") : std::nullopt;
     if (major && minor) {
-        return Decimal(static_cast<std::uint32_t>(*major)) + u'.' + Decimal(static_cast<std::uint32_t>(*minor));
+        return Digits(static_cast<std::uint32_t>(*major)) + u'.' + Digits(static_cast<std::uint32_t>(*minor));
     }
     return reading.Text(u"CurrentVersion");
 }
 
 std::optional<std::u16string> StoredProductKey(const TFactReading& reading) {
     const std::vector<std::uint8_t> bytes = reading.source.ReadDigitalProductId();
-    if (const char* reason = MissingKeyReason(bytes)) {
+    const char* reason = MissingKeyReason(bytes);
+    // The read gives no bytes for a value of another type: the note says so rather than "not stored".
+    if (const std::optional<std::size_t> size =
+            reading.source.RegValueSize(kLocalMachine, kCurrentVersionKey, kDigitalProductId);
+        bytes.empty() && size && *size != 0 && *size != TFactSource::kSizeNotKnown) {
+        reason = "DigitalProductId is not binary data";
+    }
+    if (reason != nullptr) {
         reading.Note(std::string("no product key is stored: ") + reason);
         return std::nullopt;
     }

@@ -223,4 +223,34 @@ TEST(DecodeWindows8ProductKeyTest, RandomBytesGiveWellFormedKeysWithOneN) {
     }
 }
 
+// Key bytes of zero hold no key, whatever the layout flag says; one bit elsewhere is a key.
+TEST(MissingKeyReasonTest, NoneStoredTooShortOrAllZero) {
+    std::vector<std::uint8_t> flagged(164, 0);
+    flagged[66] = 0x08;
+    std::vector<std::uint8_t> oneBit(164, 0);
+    oneBit[60] = 0x01;
+    std::vector<std::uint8_t> flagAndBit = flagged;
+    flagAndBit[66] |= 0x01;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", {}, "no DigitalProductId is stored"},
+        {"66 bytes", std::vector<std::uint8_t>(66, 7), "DigitalProductId is too short to hold a key"},
+        {"all zero", std::vector<std::uint8_t>(164, 0), "the key bytes of DigitalProductId are all zero"},
+        {"all zero but the layout flag", flagged, "the key bytes of DigitalProductId are all zero"},
+        {"one bit in the key", oneBit, nullptr},
+        {"one bit beside the flag", flagAndBit, nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* reason = MissingKeyReason(c.bytes);
+        EXPECT_EQ(reason == nullptr, c.reason == nullptr) << c.name;
+        if (reason != nullptr && c.reason != nullptr) {
+            EXPECT_STREQ(reason, c.reason) << c.name;
+        }
+    }
+}
+
 }  // namespace

@@ -72,8 +72,12 @@ TReport FailedReport(std::string source, std::string error) {
 TReport CollectReport(TFactSource& source, const TDateLocale& locale, TRowTexts texts) {
     TReport report;
     const bool window = texts == TRowTexts::Window;
-    const TFactReading reading{source, locale, window ? DecodeProductKey : DecodeProductKeyAsDeclared,
-                               window ? TAbsentValue::AsEmpty : TAbsentValue::AsNothing, &report.warnings};
+    const TFactReading reading{source,
+                               locale,
+                               window ? DecodeProductKey : DecodeProductKeyAsDeclared,
+                               window ? TAbsentValue::AsEmpty : TAbsentValue::AsNothing,
+                               &report.warnings,
+                               &report.numbers};
     ReadRows(report, reading, texts);
     for (const TFactRow row : source.RowsWithoutValue()) {
         if (TReportRow& cell = RowOf(report, row); cell.state == TRowState::Read) {

@@ -12,12 +12,16 @@
 #include "msdm_table.h"
 
 // The report of one installation, as the command-line tools give it to people and scripts: the fifteen rows,
-// the facts the window does not show, warnings, and the error that stopped the reading. Its writers, one file
-// each, are shared by every tool: report_text.h, report_json.h, report_csv.h.
+// the facts the window does not show, warnings, the facts whose values hold bad data, and the error that kept it
+// from being read. Its writers, one file each, are shared by every tool: report_text.h, report_json.h,
+// report_csv.h, with the named fields of report_fields.h.
 
-// The JSON "formatVersion". Version 1 had no version field, no "status" and no "warnings"; version 2 had no extra
-// facts and no "rowErrors", and its "error" also held the bad value that stopped the reading.
+// The JSON "formatVersion". Version 1 had no version field, no "status" and no "warnings"; version 2 had no named
+// fields, no "factErrors" and no tool or time, and its "error" also held the bad value that stopped the reading.
 inline constexpr int kReportFormatVersion = 3;
+
+// The tools' version, as their --version and every report give it.
+inline constexpr std::string_view kBrennowVersion = BRENNOW_VERSION;
 
 // Exit statuses, shared by the command-line tools; a record of a batch carries its own.
 inline constexpr int kExitOk = 0;
@@ -48,11 +52,16 @@ struct TFactError {
 };
 
 struct TReport {
+    // The tool that wrote the report ("brennow-offline"), and when it collected it (seconds since 1970, UTC).
+    std::string tool;
+    std::optional<std::int64_t> collectedAt;
     // What was read, as the user named it (a path; on Linux any bytes, shown as UTF-8 with invalid bytes
     // replaced). Empty when nothing was read (a firmware-only run, or this running machine).
     std::string source;
     std::array<TReportRow, kFactRowCount> rows;
     std::array<TReportRow, kExtraFactCount> extras;
+    // The numbers behind the date, memory and boot mode rows, for the named fields.
+    TFactNumbers numbers;
     // The processor architecture as the installation stores its name ("x86", "AMD64", "ARM64", ...); nothing
     // when it is not known.
     std::optional<std::u16string> architecture;

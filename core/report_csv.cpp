@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "report_fields.h"
 #include "utf8_text.h"
 
 namespace {
@@ -19,10 +20,6 @@ std::string CsvField(const std::optional<std::string>& text) {
         }
     }
     return field + '"';
-}
-
-std::string CsvField(std::u16string_view text) {
-    return CsvField(Utf8FromUtf16(text));
 }
 
 std::string CsvLine(const std::vector<std::string>& fields) {
@@ -53,37 +50,34 @@ std::string FactErrorLines(const std::vector<TFactError>& errors) {
 
 }  // namespace
 
+// The columns before the named fields: the computer's name first, then what the record says of itself.
+constexpr std::string_view kRecordColumns[] = {"source",     "status", "error",       "warnings",
+                                               "factErrors", "tool",   "toolVersion", "collectedAt"};
+
 std::string ReportCsvHeader() {
-    std::vector<std::string> fields;
-    for (const std::u16string_view name : {u"source", u"status", u"error", u"warnings", u"fact errors"}) {
-        fields.push_back(CsvField(name));
+    const std::vector<TNamedField> named = NamedFields(TReport{});
+    std::vector<std::string> fields = {CsvField(std::string(named.front().name))};
+    for (const std::string_view name : kRecordColumns) {
+        fields.push_back(CsvField(std::string(name)));
     }
-    for (std::size_t i = 0; i < kFactRowCount; ++i) {
-        fields.push_back(CsvField(FactRowCaption(static_cast<TFactRow>(i))));
+    for (auto field = named.begin() + 1; field != named.end(); ++field) {
+        fields.push_back(CsvField(std::string(field->name)));
     }
-    for (std::size_t i = 0; i < kExtraFactCount; ++i) {
-        fields.push_back(CsvField(ExtraFactName(static_cast<TExtraFact>(i)).caption));
-    }
-    fields.push_back(CsvField(kArchitectureCaption));
-    fields.push_back(CsvField(kFirmwareKeyCaption));
     return CsvLine(fields);
 }
 
 std::string ReportCsvRow(const TReport& report) {
-    std::vector<std::string> fields = {
-        CsvField(SourceField(report)),
-        std::to_string(report.status),
-        CsvField(report.error),
-        CsvField(JoinedLines(report.warnings)),
-        CsvField(FactErrorLines(report.factErrors)),
+    const std::vector<TNamedField> named = NamedFields(report);
+    const auto cell = [](const TNamedField& field) {
+        return field.number ? field.value.value_or("") : CsvField(field.value);
     };
-    for (const TReportRow& row : report.rows) {
-        fields.push_back(CsvField(RowField(row)));
+    std::vector<std::string> fields = {
+        cell(named.front()),    CsvField(SourceField(report)),          std::to_string(report.status),
+        CsvField(report.error), CsvField(JoinedLines(report.warnings)), CsvField(FactErrorLines(report.factErrors)),
+        CsvField(report.tool),  CsvField(std::string(kBrennowVersion)), CsvField(CollectedAtField(report)),
+    };
+    for (auto field = named.begin() + 1; field != named.end(); ++field) {
+        fields.push_back(cell(*field));
     }
-    for (const TReportRow& extra : report.extras) {
-        fields.push_back(CsvField(RowField(extra)));
-    }
-    fields.push_back(CsvField(ArchitectureField(report)));
-    fields.push_back(CsvField(report.firmwareKey));
     return CsvLine(fields);
 }

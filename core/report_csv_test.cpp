@@ -3,6 +3,8 @@
 #include <csv.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,40 +41,49 @@ TEST(ReportCsv, OneHeaderAndOneRecordPerReportWithQuotedTextsAndEmptyNulls) {
     const auto records = ParseCsv(text);
     ASSERT_EQ(records.size(), 3u) << text;
     const auto& header = records[0];
-    ASSERT_EQ(header.size(), 5 + kFactRowCount + kExtraFactCount + 2);
-    EXPECT_EQ(header[0], "source");
-    EXPECT_EQ(header[4], "fact errors");
-    EXPECT_EQ(header[5], "Operating System");
-    EXPECT_EQ(header[19], "PC Name");
-    EXPECT_EQ(header[20], "Display Version");
-    EXPECT_EQ(header[23], "Installation Type");
-    EXPECT_EQ(header[24], "Architecture");
-    EXPECT_EQ(header[25], "Product key (firmware)");
+    const std::vector<std::string> first = {"computerName", "source", "status",      "error",       "warnings",
+                                            "factErrors",   "tool",   "toolVersion", "collectedAt", "operatingSystem"};
+    ASSERT_GT(header.size(), first.size());
+    EXPECT_EQ(std::vector(header.begin(), header.begin() + first.size()),
+              std::vector<std::optional<std::string>>(first.begin(), first.end()));
+    EXPECT_EQ(header.back(), "browserVersion");
+    const auto column = [&header](const std::string& name) {
+        const auto found = std::find(header.begin(), header.end(), name);
+        EXPECT_NE(found, header.end()) << name;
+        return static_cast<std::size_t>(found - header.begin());
+    };
 
     const auto& hostile = records[1];
     ASSERT_EQ(hostile.size(), header.size());
-    EXPECT_EQ(hostile[0], "/mnt/disk \"1\"\n\xef\xbf\xbd");
-    EXPECT_EQ(hostile[1], "2");
-    EXPECT_EQ(hostile[2], std::nullopt);
-    EXPECT_EQ(hostile[3], "SOFTWARE: not cleanly written\nSYSTEM: \"also\"");
-    EXPECT_EQ(hostile[4],
+    EXPECT_EQ(hostile[column("computerName")], std::nullopt);
+    EXPECT_EQ(hostile[column("source")], "/mnt/disk \"1\"\n\xef\xbf\xbd");
+    EXPECT_EQ(hostile[column("status")], "2");
+    EXPECT_EQ(hostile[column("error")], std::nullopt);
+    EXPECT_EQ(hostile[column("warnings")], "SOFTWARE: not cleanly written\nSYSTEM: \"also\"");
+    EXPECT_EQ(hostile[column("factErrors")],
               "PC Name: /mnt/SOFT\"WARE: Invalid data type for 'X'\n\x1b[2J\n"
               "Edition ID: Failed to get data for 'EditionID'");
-    EXPECT_EQ(hostile[5], "Windows\x1b[2J\nProduct key (firmware): FAKEK-FAKEK, \"quoted\"\xe2\x80\xa8");
-    EXPECT_EQ(hostile[6], std::nullopt);
-    EXPECT_EQ(hostile[7], "");
-    EXPECT_EQ(hostile[19], std::nullopt);
-    EXPECT_EQ(hostile[20], "23H2\x1b]0;title\x07");
-    EXPECT_EQ(hostile[21], std::nullopt);
-    EXPECT_EQ(hostile[24], "ARM64");
-    EXPECT_EQ(hostile[25], std::nullopt);
+    EXPECT_EQ(hostile[column("tool")], "brennow-offline");
+    EXPECT_EQ(hostile[column("collectedAt")], "2025-12-16T00:00:00Z");
+    EXPECT_EQ(hostile[column("operatingSystem")],
+              "Windows\x1b[2J\nProduct key (firmware): FAKEK-FAKEK, \"quoted\"\xe2\x80\xa8");
+    EXPECT_EQ(hostile[column("systemType")], std::nullopt);
+    EXPECT_EQ(hostile[column("displayVersion")], "23H2\x1b]0;title\x07");
+    EXPECT_EQ(hostile[column("fullBuild")], std::nullopt);
+    EXPECT_EQ(hostile[column("architecture")], "ARM64");
+    EXPECT_EQ(hostile[column("totalPhysicalMemoryBytes")], "17179869184");
+    EXPECT_EQ(hostile[column("installDateUnix")], "1700000000");
+    EXPECT_EQ(hostile[column("bootMode")], "safe-network");
+    EXPECT_EQ(hostile[column("firmwareProductKey")], std::nullopt);
+    // Numbers are not quoted.
+    EXPECT_NE(text.find(",17179869184,"), std::string::npos) << text;
 
     const auto& empty = records[2];
     ASSERT_EQ(empty.size(), header.size());
-    EXPECT_EQ(empty[0], std::nullopt);
-    EXPECT_EQ(empty[1], "0");
-    EXPECT_EQ(empty[3], "");
-    EXPECT_EQ(empty[4], "");
+    EXPECT_EQ(empty[column("source")], std::nullopt);
+    EXPECT_EQ(empty[column("status")], "0");
+    EXPECT_EQ(empty[column("warnings")], "");
+    EXPECT_EQ(empty[column("factErrors")], "");
 }
 
 }  // namespace

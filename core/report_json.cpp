@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "report_fields.h"
 #include "utf8_text.h"
 
 namespace {
@@ -21,6 +22,11 @@ struct TJson {
 
     static TJson String(std::string_view value) { return {TKind::String, std::string(value), {}, {}}; }
     static TJson Number(int value) { return {TKind::Literal, std::to_string(value), {}, {}}; }
+    static TJson Field(const TNamedField& field) {
+        return !field.value   ? TJson{}
+               : field.number ? TJson{TKind::Literal, *field.value, {}, {}}
+                              : String(*field.value);
+    }
     static TJson Array() { return {TKind::Array, {}, {}, {}}; }
     static TJson Object() { return {TKind::Object, {}, {}, {}}; }
     static TJson Text(const std::optional<std::string>& text) { return text ? String(*text) : TJson{}; }
@@ -97,14 +103,21 @@ std::string ReportJson(const TReport& report, TJsonLayout layout) {
         fact.Add("value", TJson::Text(RowField(report.rows[i])));
         facts.items.push_back(std::move(fact));
     }
+    TJson fields = TJson::Object();
+    for (const TNamedField& field : NamedFields(report)) {
+        if (field.name != "firmwareProductKey" || report.firmwareAsked) {
+            fields.Add(std::string(field.name), TJson::Field(field));
+        }
+    }
     TJson json = TJson::Object();
     json.Add("formatVersion", TJson::Number(kReportFormatVersion));
+    json.Add("tool", TJson::String(report.tool));
+    json.Add("toolVersion", TJson::String(kBrennowVersion));
+    json.Add("collectedAt", TJson::Text(CollectedAtField(report)));
     json.Add("source", TJson::Text(SourceField(report)));
     json.Add("status", TJson::Number(report.status));
     json.Add("facts", std::move(facts));
-    for (std::size_t i = 0; i < kExtraFactCount; ++i) {
-        json.Add(std::string(ExtraFactName(static_cast<TExtraFact>(i)).field), TJson::Text(RowField(report.extras[i])));
-    }
+    json.Add("fields", std::move(fields));
     json.Add("architecture", TJson::Text(ArchitectureField(report)));
     if (report.firmwareAsked) {
         json.Add("firmwareProductKey", TJson::Text(report.firmwareKey));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "report_fields.h"
 #include "report_fixture.h"
 
 using nlohmann::json;
@@ -34,10 +35,27 @@ TEST(ReportJson, CarriesTheExactTextsWithNullForRowsWithoutAValue) {
         EXPECT_TRUE(report["firmwareProductKey"].is_null());
         EXPECT_EQ(report["warnings"], json({"SOFTWARE: not cleanly written", "SYSTEM: \"also\""}));
         EXPECT_TRUE(report["error"].is_null());
-        EXPECT_EQ(report["displayVersion"], "23H2\x1b]0;title\x07");
-        EXPECT_TRUE(report["fullBuild"].is_null());
-        EXPECT_TRUE(report["editionId"].is_null());
-        EXPECT_EQ(report["installationType"], "Client");
+        EXPECT_EQ(report["tool"], "brennow-offline");
+        EXPECT_EQ(report["toolVersion"], std::string(kBrennowVersion));
+        EXPECT_EQ(report["collectedAt"], "2025-12-16T00:00:00Z");
+        // The named fields: texts exact (the product name without a trailing blank), numbers as numbers.
+        const json& fields = report["fields"];
+        EXPECT_EQ(fields["operatingSystem"],
+                  "Windows\x1b[2J\nProduct key (firmware): FAKEK-FAKEK, \"quoted\"\xe2\x80\xa8");
+        EXPECT_EQ(fields["displayVersion"], "23H2\x1b]0;title\x07");
+        EXPECT_TRUE(fields["fullBuild"].is_null());
+        EXPECT_TRUE(fields["editionId"].is_null());
+        EXPECT_EQ(fields["installationType"], "Client");
+        EXPECT_TRUE(fields["computerName"].is_null());
+        EXPECT_TRUE(fields["systemType"].is_null());
+        EXPECT_EQ(fields["architecture"], "ARM64");
+        EXPECT_EQ(fields["totalPhysicalMemoryBytes"], 17179869184u);
+        EXPECT_EQ(fields["installDate"], "2023-11-14T22:13:20Z");
+        EXPECT_EQ(fields["installDateUnix"], 1700000000);
+        EXPECT_EQ(fields["bootMode"], "safe-network");
+        EXPECT_EQ(fields["productId"], "value D");
+        EXPECT_TRUE(fields["firmwareProductKey"].is_null());
+        EXPECT_EQ(nlohmann::ordered_json::parse(text)["fields"].begin().key(), "computerName");
         EXPECT_EQ(
             report["factErrors"],
             json::parse(R"([{"caption": "PC Name", "error": "/mnt/SOFT\"WARE: Invalid data type for 'X'\n\u001b[2J"},
@@ -53,6 +71,20 @@ TEST(ReportJson, LeavesOutTheFirmwareKeyWhenItWasNotAskedFor) {
     EXPECT_TRUE(report["error"].is_null());
     EXPECT_EQ(report["warnings"], json::array());
     EXPECT_EQ(report["factErrors"], json::array());
+    EXPECT_FALSE(report["fields"].contains("firmwareProductKey"));
+    EXPECT_TRUE(report["fields"]["installDate"].is_null());
+    EXPECT_TRUE(report["collectedAt"].is_null());
+}
+
+TEST(ReportFields, DatesInUtcAndBootModesAsWords) {
+    EXPECT_EQ(Iso8601Utc(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(Iso8601Utc(951782400), "2000-02-29T00:00:00Z");
+    EXPECT_EQ(Iso8601Utc(4294967295), "2106-02-07T06:28:15Z");
+    EXPECT_EQ(BootModeWord(0), "normal");
+    EXPECT_EQ(BootModeWord(1), "safe");
+    EXPECT_EQ(BootModeWord(2), "safe-network");
+    EXPECT_EQ(BootModeWord(3), std::nullopt);
+    EXPECT_EQ(BootModeWord(-1), std::nullopt);
 }
 
 }  // namespace

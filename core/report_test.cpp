@@ -12,6 +12,7 @@
 #include "product_key.h"
 #include "registry_error.h"
 #include "registry_value.h"
+#include "report_fields.h"
 #include "report_text.h"
 #include "utf8_text.h"
 
@@ -39,9 +40,16 @@ class TTableSource final : public TFactSource {
         const auto found = integers.find(std::u16string(valueName));
         return found == integers.end() ? 0 : found->second;
     }
-    bool HasRegValue(TRegistryRoot, std::u16string_view, std::u16string_view valueName) override {
+    std::optional<std::size_t> RegValueSize(TRegistryRoot, std::u16string_view,
+                                            std::u16string_view valueName) override {
         const std::u16string name(valueName);
-        return name == failAt || strings.contains(name) || integers.contains(name);
+        if (const auto found = strings.find(name); found != strings.end()) {
+            return found->second.size() * 2 + 2;
+        }
+        if (name == u"DigitalProductId") {
+            return productId.size() != 0 ? std::optional<std::size_t>(productId.size()) : std::nullopt;
+        }
+        return name == failAt || integers.contains(name) ? std::optional<std::size_t>(4) : std::nullopt;
     }
     std::vector<std::uint8_t> ReadDigitalProductId() override {
         FailIfAsked(u"DigitalProductId");
@@ -476,6 +484,33 @@ TEST(CollectReport, ABadBuildNumberCostsTheFullBuildOnly) {
     EXPECT_EQ(ErrorCaptions(report), std::vector<std::u16string>{u"Full Build"});
     EXPECT_EQ(Row(report, TFactRow::OperatingSystem).text, u"Windows 10 Pro ");
     EXPECT_EQ(Extra(report, TExtraFact::FullBuild).state, TRowState::Unread);
+}
+
+// The named fields do not follow the reader's locale; the rows, for people, do.
+TEST(CollectReport, NamedFieldsAreTheSameUnderAnyLocale) {
+    TDateLocale german = EnglishDateLocale();
+    german.weekdayNames = {u"Sonntag", u"Montag", u"Dienstag", u"Mittwoch", u"Donnerstag", u"Freitag", u"Samstag"};
+    german.monthNames[8] = u"September";
+    german.timeSeparator = u'.';
+    TTableSource source = Windows10Source();
+    const TReport english = CollectReport(source, EnglishDateLocale(), TRowTexts::Installation);
+    const TReport inGerman = CollectReport(source, german, TRowTexts::Installation);
+    EXPECT_NE(Row(english, TFactRow::InstallationDate).text, Row(inGerman, TFactRow::InstallationDate).text);
+    const std::vector<TNamedField> fields = NamedFields(english);
+    const std::vector<TNamedField> germanFields = NamedFields(inGerman);
+    ASSERT_EQ(fields.size(), germanFields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        EXPECT_EQ(fields[i].name, germanFields[i].name);
+        EXPECT_EQ(fields[i].value, germanFields[i].value) << fields[i].name;
+    }
+    const auto field = [&fields](std::string_view name) {
+        return std::find_if(fields.begin(), fields.end(), [&](const TNamedField& f) { return f.name == name; })->value;
+    };
+    EXPECT_EQ(field("installDate"), "2020-09-13T12:26:40Z");
+    EXPECT_EQ(field("installDateUnix"), "1600000000");
+    EXPECT_EQ(field("totalPhysicalMemoryBytes"), "8000000000");
+    EXPECT_EQ(field("bootMode"), "normal");
+    EXPECT_EQ(field("operatingSystem"), "Windows 10 Pro");
 }
 
 // Both tools end with the worst status met: a fact asked for and not read outranks a bad value.

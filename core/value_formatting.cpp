@@ -15,8 +15,13 @@ constexpr std::array<std::u16string_view, 3> kBootTypeNames = {
     u"Safe Mode w/ Networking",
 };
 
-// Decimal digits, zero-padded on the left to at least `width`.
-std::u16string Digits(std::uint64_t value, std::size_t width = 1) {
+bool IsBlank(char16_t unit) {
+    return unit <= kLastBlankUnit;
+}
+
+}  // namespace
+
+std::u16string Digits(std::uint64_t value, std::size_t width) {
     std::u16string digits;
     do {
         digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
@@ -27,12 +32,6 @@ std::u16string Digits(std::uint64_t value, std::size_t width = 1) {
     }
     return digits;
 }
-
-bool IsBlank(char16_t unit) {
-    return unit <= kLastBlankUnit;
-}
-
-}  // namespace
 
 const TDateLocale& EnglishDateLocale() {
     static const TDateLocale kEnglish{

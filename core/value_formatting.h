@@ -33,3 +33,6 @@ std::u16string FormatInstallDate(std::int32_t seconds, const TDateLocale& locale
 std::u16string FormatMemorySize(bool ok, std::uint64_t bytes);
 
 std::u16string BootTypeName(int mode);
+
+// Decimal digits, zero-padded on the left to at least `width`.
+std::u16string Digits(std::uint64_t value, std::size_t width = 1);

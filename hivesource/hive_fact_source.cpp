@@ -78,10 +78,13 @@ std::string Warning(const THiveFile& hive) {
 
 }  // namespace
 
-THiveFactSource::THiveFactSource(const std::string& softwareHive, const std::string& systemHive)
+THiveFactSource::THiveFactSource(const std::string& softwareHive, const std::string& systemHive, TSystemHive systemKind)
     : software_(OpenHiveOfKind(softwareHive, *PathInSoftwareHive(kLocalMachine, kCurrentVersionKey),
                                "not a SOFTWARE hive (it has no Microsoft\\Windows NT\\CurrentVersion key)")) {
     OpenSystem(systemHive);
+    if (systemKind == TSystemHive::Named && !systemProblem_.empty()) {
+        throw EHiveError(systemProblem_);
+    }
 }
 
 void THiveFactSource::OpenSystem(const std::string& systemHive) {
@@ -97,8 +100,7 @@ void THiveFactSource::OpenSystem(const std::string& systemHive) {
             systemProblem_ = systemHive + ": its Select key has no Current value";
             return;
         }
-        const std::int32_t number =
-            InHive(*system_, [&] { return RegistryIntegerFrom(u"Current", current->Stored()); });
+        const std::int32_t number = RegistryIntegerFrom(u"Current", current->Stored());
         const std::u16string name = ControlSetName(number);
         controlSet_ = system_->FindKey(name);
         if (!controlSet_) {
@@ -106,14 +108,24 @@ void THiveFactSource::OpenSystem(const std::string& systemHive) {
         }
     } catch (const EHiveError& error) {
         systemProblem_ = error.what();
-    } catch (const ERegistryException&) {
-        controlSetError_ = std::current_exception();
+    } catch (const ERegistryException& error) {
+        systemProblem_ = systemHive + ": Select\\Current holds bad data (" + error.what() + ")";
+    }
+    if (!systemProblem_.empty()) {
+        controlSet_.reset();
     }
 }
 
-bool THiveFactSource::HasRegValue(TRegistryRoot root, std::u16string_view keyPath, std::u16string_view valueName) {
+std::optional<std::size_t> THiveFactSource::RegValueSize(TRegistryRoot root, std::u16string_view keyPath,
+                                                         std::u16string_view valueName) {
     const auto path = PathInSoftwareHive(root, keyPath);
-    return path && InHive(software_, [&] { return SoftwareValue(*path, valueName).has_value(); });
+    if (!path) {
+        return std::nullopt;
+    }
+    return InHive(software_, [&]() -> std::optional<std::size_t> {
+        const auto value = SoftwareValue(*path, valueName, 0);
+        return value ? std::optional(value->size) : std::nullopt;
+    });
 }
 
 std::u16string THiveFactSource::ReadRegString(TRegistryRoot root, std::u16string_view keyPath,
@@ -190,20 +202,24 @@ std::span<const TFactRow> THiveFactSource::RowsWithoutValue() const {
 
 std::optional<std::u16string> THiveFactSource::ReadCurrentControlSetString(std::u16string_view keyPath,
                                                                            std::u16string_view valueName) {
-    if (controlSetError_) {
-        std::rethrow_exception(controlSetError_);
-    }
     if (!controlSet_) {
         return std::nullopt;
     }
-    return InHive(*system_, [&]() -> std::optional<std::u16string> {
+    std::optional<THiveValue> value;
+    try {
         const auto key = system_->FindKey(keyPath, controlSet_);
-        const auto value = key ? system_->ReadValue(*key, valueName) : std::nullopt;
-        if (!value) {
-            return std::nullopt;
-        }
-        return value->size == 0 ? std::u16string{} : RegistryStringFrom(valueName, value->Stored());
-    });
+        value = key ? system_->ReadValue(*key, valueName) : std::nullopt;
+    } catch (const EHiveError& error) {
+        // A control set whose keys cannot be followed is a damaged SYSTEM hive, not a bad value.
+        systemProblem_ = error.what();
+        controlSet_.reset();
+        return std::nullopt;
+    }
+    if (!value) {
+        return std::nullopt;
+    }
+    return value->size == 0 ? std::u16string{}
+                            : InHive(*system_, [&] { return RegistryStringFrom(valueName, value->Stored()); });
 }
 
 std::vector<std::string> THiveFactSource::Warnings() const {
@@ -217,7 +233,7 @@ std::vector<std::string> THiveFactSource::Warnings() const {
         }
     }
     if (!systemProblem_.empty()) {
-        warnings.push_back(systemProblem_ + ": the computer name and the architecture are not known");
+        warnings.push_back(systemProblem_ + ": the computer name, the system type and the architecture are not known");
     }
     return warnings;
 }

@@ -4,14 +4,30 @@
 
 namespace {
 
-enum TOfflineOption { kJson, kJsonLines, kCsv, kFrom, kSystem, kAsWindow, kFirmware, kFirmwareTable, kHelp, kVersion };
+enum TOfflineOption {
+    kJson,
+    kJsonLines,
+    kCsv,
+    kNoHeader,
+    kFrom,
+    kSystem,
+    kAsWindow,
+    kFirmware,
+    kFirmwareTable,
+    kHelp,
+    kVersion
+};
 
 constexpr int kFormatGroup = 1;
 
 constexpr TOption kOptions[] = {
     {kJson, "--json", "", "one JSON object (one installation)", kFormatGroup},
     {kJsonLines, "--jsonl", "", "JSON Lines: one JSON object a line, one line per installation", kFormatGroup},
-    {kCsv, "--csv", "", "CSV: one header line, then one line per installation", kFormatGroup},
+    {kCsv, "--csv", "",
+     "CSV: a byte order mark (not on a terminal) and one header line, then one line\n"
+     "per installation (the header even when there is none)",
+     kFormatGroup},
+    {kNoHeader, "--no-header", "", "CSV without the header line and the byte order mark, to append to a file"},
     {kFrom, "--from", "FILE", "also read the installations' paths from FILE, one a line ('-': standard input)"},
     {kSystem, "--system", "FILE",
      "the installation's SYSTEM hive is FILE (one kept under another name or folder)\n"
@@ -28,8 +44,6 @@ constexpr TOption kOptions[] = {
     {kHelp, "--help", "", "show this help and exit", 0, true},
     {kVersion, "--version", "", "show the version and exit", 0, true},
 };
-
-constexpr char kVersionText[] = "brennow-offline 1.0.0\n";
 
 constexpr char kHelpStart[] = R"help(Usage: brennow-offline [OPTION]... PATH...
   or:  brennow-offline [OPTION]... --from FILE
@@ -82,11 +96,15 @@ TOfflineOptions ParseOfflineCommandLine(std::span<const std::string> arguments) 
         return options;
     }
     if (line.Ending() == kVersion) {
-        options.text = kVersionText;
+        options.text = "brennow-offline " + std::string(kBrennowVersion) + "\n";
         return options;
     }
     options.format = ChosenFormat(line, kJson, kJsonLines, kCsv);
     options.asWindow = line.Has(kAsWindow);
+    if (line.Has(kNoHeader) && options.format != TReportFormat::Csv) {
+        throw EUsage("--no-header goes with --csv");
+    }
+    options.csvHeader = !line.Has(kNoHeader);
     options.from = line.Value(kFrom);
     options.firmwareTable = line.Value(kFirmwareTable);
     options.systemHive = line.Value(kSystem);

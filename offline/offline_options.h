@@ -12,6 +12,7 @@
 struct TOfflineOptions {
     TReportFormat format = TReportFormat::Text;
     bool asWindow = false;
+    bool csvHeader = true;
     // The firmware's key is asked for: from this PC's firmware, or from `firmwareTable` when a file is named.
     bool firmware = false;
     std::optional<std::string> firmwareTable;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <optional>
 
@@ -22,7 +23,9 @@ namespace {
 TReport ReadInstallation(const std::string& path, const TOfflineOptions& options) {
     try {
         const THivePaths hives = FindHives(path);
-        THiveFactSource source(hives.software, options.systemHive.value_or(hives.system));
+        THiveFactSource source(
+            hives.software, options.systemHive.value_or(hives.system),
+            options.systemHive ? THiveFactSource::TSystemHive::Named : THiveFactSource::TSystemHive::Found);
         TReport report =
             CollectReport(source, EnglishDateLocale(), options.asWindow ? TRowTexts::Window : TRowTexts::Installation);
         report.source = path;
@@ -42,16 +45,23 @@ void AddTableKey(TReport& report, const TOfflineOptions& options, const std::str
         report, [&] { return ReadFirmwareProductKey(path, origin); }, path + ": ");
 }
 
+// The report as this tool's, collected now.
+TReport Stamped(TReport report) {
+    report.tool = "brennow-offline";
+    report.collectedAt = std::time(nullptr);
+    return report;
+}
+
 // Each installation read, reported and let go before the next.
 int ReadAll(const TOfflineOptions& options, const std::string& ownTable, std::FILE* out, TMessages& messages) {
     TPathList paths(options.paths, options.from);
-    TRecordWriter writer(out, options.format, options.Several());
+    TRecordWriter writer(out, options.format, options.Several(), options.csvHeader);
     // The progress line is cleared before a record goes to the same terminal.
     const bool outIsTerminal = fileno(out) >= 0 && isatty(fileno(out)) == 1;
     int status = kExitOk;
     std::size_t done = 0;
     while (const std::optional<std::string> path = paths.Next()) {
-        TReport report = ReadInstallation(*path, options);
+        TReport report = Stamped(ReadInstallation(*path, options));
         if (options.firmware) {
             AddTableKey(report, options, ownTable);
         }
@@ -67,12 +77,13 @@ int ReadAll(const TOfflineOptions& options, const std::string& ownTable, std::FI
         }
     }
     if (done == 0 && options.firmware) {
-        TReport report;
+        TReport report = Stamped({});
         AddTableKey(report, options, ownTable);
         messages.ReportLines(report);
         writer.Write(report);
         status = report.status;
     }
+    writer.Finish();
     messages.ClearProgress();
     return status;
 }

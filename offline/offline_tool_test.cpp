@@ -20,6 +20,7 @@
 #include "msdm_table_fixture.h"
 #include "offline_tool.h"
 #include "report.h"
+#include "report_csv.h"
 #include "installation_fixtures.h"
 #include "registry_value.h"
 #include "utf8_text.h"
@@ -349,7 +350,7 @@ TEST(OfflineToolTest, ABadValueGivesItsMessageTheRowsBeforeItAndStatus2) {
     }
 }
 
-// The message names the hive that holds the bad value: these three live in SYSTEM. The facts of SOFTWARE are
+// The message names the hive that holds the bad value: these two live in SYSTEM. The facts of SOFTWARE are
 // all read.
 TEST(OfflineToolTest, ABadValueInSystemIsNamedWithTheSystemHive) {
     struct Case {
@@ -361,7 +362,6 @@ TEST(OfflineToolTest, ABadValueInSystemIsNamedWithTheSystemHive) {
     const Case cases[] = {
         {"PROCESSOR_ARCHITECTURE", kRegDword, DwordBytes(9), "Invalid data type for 'PROCESSOR_ARCHITECTURE'"},
         {"ComputerName", kRegDword, DwordBytes(1), "Invalid data type for 'ComputerName'"},
-        {"Current", kRegSz, StringData(u"1"), "Invalid data type for 'Current'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -432,12 +432,12 @@ TEST(OfflineToolTest, ABadValueCostsOnlyItsOwnFact) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Activation Code:"), lines.end());
     const TRun csv = RunTool({"--csv", hives.software});
     EXPECT_EQ(csv.status, 2);
-    EXPECT_NE(csv.out.find("\r\n\"" + hives.software + "\",2,,\"" + noKey + "\",\"Installation Date: " + badDate +
-                           "\",\"Microsoft Windows 7 Service Pack 1\",\"64-Bit (x64) Edition\",,"
-                           "\"12345-oem-0000001-54321\",,\"7601.win7sp1_rtm\",\"6.1\",\"Uniprocessor Free\",,"
-                           "\"C:\\windows\",\"\",\"\",,\"9.11.9600.18376\",\"BRENNOW-WINE\",,,,,\"AMD64\",\r\n"),
+    EXPECT_NE(csv.out.find("\r\n\"BRENNOW-WINE\",\"" + hives.software + "\",2,,\"" + noKey +
+                           "\",\"Installation Date: " + badDate + "\",\"brennow-offline\","),
               std::string::npos)
         << csv.out;
+    // The date's fields are null; the product id after them is there.
+    EXPECT_NE(csv.out.find(",\"12345-oem-0000001-54321\",,,,,\"C:\\windows\","), std::string::npos) << csv.out;
 
     // As the window, the reading stops at the bad value.
     const TRun window = RunTool({"--as-window", hives.software});
@@ -500,8 +500,8 @@ TEST(OfflineToolTest, EachReleaseByItsOwnName) {
         EXPECT_EQ(run.err, "");
         const json report = json::parse(run.out);
         for (const auto& [field, value] : c.expected.items()) {
-            if (report.contains(field)) {
-                EXPECT_EQ(report[field], value) << field;
+            if (report["fields"].contains(field)) {
+                EXPECT_EQ(report["fields"][field], value) << field;
                 continue;
             }
             const auto fact = std::find_if(report["facts"].begin(), report["facts"].end(),
@@ -525,10 +525,30 @@ TEST(OfflineToolTest, EachReleaseByItsOwnName) {
     EXPECT_EQ(window[6], "Internal Version: 6.3");
 }
 
+// A value stored without data is no number: none of these gives a made-up 1970, 0.0 or ".0".
+TEST(OfflineToolTest, NumbersStoredWithoutDataAreNull) {
+    const TTempFolder folder;
+    TInstallation installation = Windows11Installation();
+    for (const char* name : {"InstallDate", "CurrentMajorVersionNumber", "UBR"}) {
+        installation = WithCurrentVersionValue(installation, name, kRegDword, {});
+    }
+    installation = WithCurrentVersionValue(installation, "DigitalProductId", kRegSz, StringData(u"not a key"));
+    WriteInstallation(folder.Path(), installation);
+    const TRun run = RunTool({"--json", folder.Path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const json report = json::parse(run.out);
+    EXPECT_TRUE(report["fields"]["installDate"].is_null());
+    EXPECT_TRUE(report["facts"][8]["value"].is_null());
+    EXPECT_EQ(report["fields"]["internalVersion"], "6.3");
+    EXPECT_EQ(report["fields"]["fullBuild"], "22631");
+    EXPECT_TRUE(report["fields"]["productKey"].is_null());
+    EXPECT_EQ(report["warnings"], json({"no product key is stored: DigitalProductId is not binary data"}));
+}
+
 // A SYSTEM hive that cannot be used costs the computer name, the system type and the architecture, with one
 // warning; SOFTWARE's facts are all read, and the run is a success.
 TEST(OfflineToolTest, ASystemHiveThatCannotBeUsedCostsOnlyWhatItGives) {
-    const std::string kNotKnown = ": the computer name and the architecture are not known";
+    const std::string kNotKnown = ": the computer name, the system type and the architecture are not known";
     struct Case {
         const char* name;
         std::function<void(const THivePaths&)> spoil;
@@ -592,16 +612,19 @@ TEST(OfflineToolTest, TheSystemHiveFromAnotherFile) {
     EXPECT_EQ(report["facts"][14]["value"], "WIN7-PC");
     EXPECT_EQ(report["architecture"], "AMD64");
 
-    // Given a SOFTWARE hive's folder too; a missing --system file is the warning, not a failure.
+    // Given a SOFTWARE hive's folder too. A --system file that cannot be used is a failure: the user named it.
     EXPECT_EQ(
         json::parse(
             RunTool({"--json", "--system=" + folder / "host-42.SYSTEM", folder / "vol"}).out)["facts"][14]["value"],
         "WIN7-PC");
     const TRun missing = RunTool({"--system", folder / "nothing", hives.software});
-    EXPECT_EQ(missing.status, 0);
-    EXPECT_EQ(missing.err, "brennow-offline: warning: " + folder / "nothing" +
-                               ": cannot open as a registry hive: No such file or directory: the computer name and the "
-                               "architecture are not known\n");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "brennow-offline: " + folder / "nothing" +
+                               ": cannot open as a registry hive: No such file or directory\n");
+    const TRun notSystem = RunTool({"--system", hives.software, hives.software});
+    EXPECT_EQ(notSystem.status, 1);
+    EXPECT_EQ(notSystem.err, "brennow-offline: " + hives.software + ": not a SYSTEM hive (it has no Select key)\n");
 
     for (const std::vector<std::string>& wrong :
          {std::vector<std::string>{"--system", folder / "x", hives.software, hives.software},
@@ -934,7 +957,43 @@ TEST(OfflineToolTest, FirmwareWithoutAnMsdmTableIsAWarningNotAFailure) {
     const std::string row = csv.substr(csv.find("\r\n") + 2);
     // source, status, error, warnings, ...
     EXPECT_NE(row.find("\",0,,\"the firmware holds no product key (no ACPI MSDM table)\","), std::string::npos) << row;
-    EXPECT_TRUE(row.ends_with("\",\r\n")) << "an empty last field: " << row;
+    EXPECT_NE(row.find("\"9V2Q4-FT669-GMTBX-73MP2-7XFVP\",,\""), std::string::npos) << "an empty firmware key: " << row;
+}
+
+// One CSV convention for the two tools: a byte order mark and a header, even with no installation; --no-header
+// for rows appended by batches, which then open as one table.
+TEST(OfflineToolTest, CsvHeaderOnceForABatchAndAlwaysForAnEmptyOne) {
+    const TTempFolder folder;
+    WriteInstallation(folder / "a", Windows7Installation());
+    WriteInstallation(folder / "b", Windows10Installation());
+    const std::string header = "\xEF\xBB\xBF" + ReportCsvHeader();
+
+    const TRun empty = RunTool({"--csv", "--from", "/dev/null"});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, header);
+
+    std::string batch = RunTool({"--csv", folder / "a"}).out;
+    batch += RunTool({"--csv", "--no-header", folder / "b"}).out;
+    const std::vector<std::string> lines = Lines(batch);
+    ASSERT_EQ(lines.size(), 3u) << batch;
+    EXPECT_EQ(batch.substr(0, header.size()), header);
+    EXPECT_NE(lines[1].find("\"WIN7-PC\""), std::string::npos);
+    EXPECT_NE(lines[2].find("\"DESKTOP-10\""), std::string::npos);
+    EXPECT_EQ(lines[2].find("\xEF\xBB\xBF"), std::string::npos);
+
+    const TRun refused = RunTool({"--json", "--no-header", folder / "a"});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.err, "brennow-offline: --no-header goes with --csv (see --help)\n");
+}
+
+// Records with their time of collection taken out, to compare two runs.
+std::string WithoutTime(std::string records) {
+    static const std::string kField = "\"collectedAt\":\"";
+    for (std::size_t at = 0; (at = records.find(kField, at)) != std::string::npos;) {
+        records.erase(at + kField.size(), records.find('"', at + kField.size()) - at - kField.size());
+        at += kField.size();
+    }
+    return records;
 }
 
 TEST(OfflineToolTest, ManyInstallationsInOneRunEachARecord) {
@@ -965,19 +1024,19 @@ TEST(OfflineToolTest, ManyInstallationsInOneRunEachARecord) {
     // The same list from a file and from standard input, with blank lines and CR LF line ends.
     const std::string list = paths[0] + "\r\n\n" + paths[1] + "\n" + paths[2] + "\n" + paths[3];
     WriteFileBytes(folder / "list", {list.begin(), list.end()});
-    EXPECT_EQ(RunTool({"--jsonl", "--from", folder / "list"}).out, jsonl.out);
-    EXPECT_EQ(RunTool({"--jsonl", "--from", "-"}, list).out, jsonl.out);
-    EXPECT_EQ(RunTool({"--jsonl", paths[0], "--from=-"}, paths[1] + "\n" + paths[2] + "\n" + paths[3]).out, jsonl.out);
+    EXPECT_EQ(WithoutTime(RunTool({"--jsonl", "--from", folder / "list"}).out), WithoutTime(jsonl.out));
+    EXPECT_EQ(WithoutTime(RunTool({"--jsonl", "--from", "-"}, list).out), WithoutTime(jsonl.out));
+    EXPECT_EQ(WithoutTime(RunTool({"--jsonl", paths[0], "--from=-"}, paths[1] + "\n" + paths[2] + "\n" + paths[3]).out),
+              WithoutTime(jsonl.out));
 
     const TRun csv = RunTool({"--csv", "--from", folder / "list"});
     EXPECT_EQ(csv.status, 1);
     const std::vector<std::string> rows = Lines(csv.out);
     ASSERT_EQ(rows.size(), 1 + paths.size());
-    EXPECT_TRUE(
-        rows[0].starts_with("\"source\",\"status\",\"error\",\"warnings\",\"fact errors\",\"Operating System\","))
+    EXPECT_TRUE(rows[0].starts_with("\xEF\xBB\xBF\"computerName\",\"source\",\"status\",\"error\",\"warnings\","))
         << rows[0];
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        EXPECT_TRUE(rows[1 + i].starts_with("\"" + paths[i] + "\"," + std::to_string(statuses[i]) + ","))
+        EXPECT_NE(rows[1 + i].find(",\"" + paths[i] + "\"," + std::to_string(statuses[i]) + ","), std::string::npos)
             << rows[1 + i];
     }
 
@@ -1055,8 +1114,8 @@ TEST(OfflineToolTest, RunsSideBySideIntoOneFileGiveWholeRecords) {
     }
     std::size_t records = 0;
     std::size_t rows = 0;
-    // "PATH",0, : a record of a volume read whole.
-    std::string rowStart = "\"";
+    // "NAME","PATH",0, : a record of a volume read whole.
+    std::string rowStart = "\"BRENNOW-WINE\",\"";
     rowStart += folder / "vol";
     rowStart += "\",0,";
     for (const std::string& line : Lines(FileText(out))) {
@@ -1066,7 +1125,7 @@ TEST(OfflineToolTest, RunsSideBySideIntoOneFileGiveWholeRecords) {
         } else if (line.starts_with(rowStart)) {
             ++rows;
         } else {
-            EXPECT_TRUE(line.starts_with("\xEF\xBB\xBF\"source\",") || line.starts_with("\"source\",")) << line;
+            EXPECT_TRUE(line.starts_with("\xEF\xBB\xBF\"computerName\",")) << line;
         }
     }
     EXPECT_EQ(records, 600u);

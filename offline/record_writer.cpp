@@ -1,5 +1,7 @@
 #include "record_writer.h"
 
+#include "report_csv.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,11 +15,27 @@ constexpr char kProgram[] = "brennow-offline";
 
 }  // namespace
 
-TRecordWriter::TRecordWriter(std::FILE* out, TReportFormat format, bool several)
-    : out_(out), format_(format), several_(several) {}
+TRecordWriter::TRecordWriter(std::FILE* out, TReportFormat format, bool several, bool csvHeader)
+    : out_(out), format_(format), several_(several), csvHeader_(csvHeader) {}
+
+std::string TRecordWriter::Header() const {
+    if (format_ != TReportFormat::Csv || !csvHeader_ || written_) {
+        return {};
+    }
+    const int fd = fileno(out_);
+    const bool terminal = fd >= 0 && isatty(fd) == 1;
+    return (terminal ? "" : kCsvByteOrderMark) + ReportCsvHeader();
+}
+
+void TRecordWriter::Finish() {
+    if (const std::string header = Header(); !header.empty()) {
+        written_ = true;
+        WriteRecord(header);
+    }
+}
 
 void TRecordWriter::Write(const TReport& report) {
-    std::string text = ReportRecord(report, format_, !written_);
+    std::string text = Header() + ReportRecord(report, format_, false);
     if (format_ == TReportFormat::Text && several_ && report.status != kExitFailure) {
         text = "Source: " + TerminalSafe(std::string_view(report.source)) + "\n" + text + "\n";
     }

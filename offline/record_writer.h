@@ -16,18 +16,23 @@
 // Writes each report as it is made, so that memory stays flat however many there are. Each record goes out in
 // one write(2): runs side by side into one file (xargs -P) never cut into each other's records. Raises
 // EOutputError when a write fails.
+// CSV starts with the byte order mark (not on a terminal) and the header line, unless `csvHeader` is false.
 class TRecordWriter {
   public:
-    TRecordWriter(std::FILE* out, TReportFormat format, bool several);
+    TRecordWriter(std::FILE* out, TReportFormat format, bool several, bool csvHeader);
 
     void Write(const TReport& report);
+    // After the last record: a CSV that had none still gets its header, so that the file is a table.
+    void Finish();
 
   private:
+    std::string Header() const;
     void WriteRecord(const std::string& text);
 
     std::FILE* out_;
     TReportFormat format_;
     bool several_;
+    bool csvHeader_;
     bool written_ = false;
 };
 

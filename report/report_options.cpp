@@ -55,14 +55,14 @@ constexpr TOption kOptions[] = {
     {kVersion, "--version", "", "the version", 0, true},
 };
 
-constexpr char kVersionText[] = "brennow-report 1.0.0\n";
-
 constexpr char kHelpStart[] = R"help(Usage: brennow-report [--json | --jsonl | --csv [--no-header]] [--as-window]
                       [--firmware | --firmware-table FILE] [--output FILE]
 
 Writes the facts Brennow's window shows about this Windows installation, for scripts and logon scripts:
 the fifteen rows, then the release, full build, edition and installation type, the processor
-architecture and, when asked, the OEM product key kept in the firmware. It shows no window, asks nothing and changes nothing on the machine.
+architecture and, when asked, the OEM product key kept in the firmware. It shows no window, asks
+nothing and changes nothing on the machine. JSON and CSV also give every fact by a stable name in
+machine form (the date in UTC, memory in bytes).
 
 )help";
 
@@ -107,7 +107,7 @@ TReportOptions ParseReportCommandLine(std::span<const std::u16string> arguments)
     TReportOptions options;
     if (line.Ending()) {
         options.text = line.Ending() == kHelp ? kHelpStart + OptionsHelp(kOptions, kHelpColumn) + kHelpEnd
-                                              : std::string(kVersionText);
+                                              : "brennow-report " + std::string(kBrennowVersion) + "\n";
         return options;
     }
     if (!line.Operands().empty()) {

@@ -5,13 +5,13 @@
 #include "command_line.h"
 #include "firmware_table.h"
 #include "output_file.h"
+#include "report_csv.h"
 #include "report_record.h"
 #include "standard_streams.h"
 
 namespace {
 
 constexpr char kProgram[] = "brennow-report";
-constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 // Text for a standard handle: as it is on a console, with CR LF line ends in a file or pipe.
 std::string ForStandard(DWORD standardHandle, std::string_view text) {
@@ -20,9 +20,19 @@ std::string ForStandard(DWORD standardHandle, std::string_view text) {
 
 }  // namespace
 
+std::int64_t SystemTimeNow() {
+    // FILETIME counts 100 ns intervals since 1601; 1970 comes 11,644,473,600 seconds later.
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t intervals = std::uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime;
+    return static_cast<std::int64_t>(intervals / 10'000'000) - 11'644'473'600;
+}
+
 TReport MakeReport(const TReportOptions& options, TReportMachine& machine) {
     TReport report =
         CollectReport(machine.source, machine.locale, options.asWindow ? TRowTexts::Window : TRowTexts::Installation);
+    report.tool = kProgram;
+    report.collectedAt = machine.now();
     if (options.firmware) {
         AddFirmwareKey(
             report,
@@ -38,7 +48,7 @@ std::string FormatReport(const TReport& report, const TReportOptions& options, b
     const std::string record = ReportRecord(report, options.format, options.csvHeader);
     if (options.format == TReportFormat::Csv) {
         // Excel takes a CSV file for UTF-8 only with the mark; a console shows it as a stray character.
-        return options.csvHeader && !console ? kUtf8ByteOrderMark + record : record;
+        return options.csvHeader && !console ? kCsvByteOrderMark + record : record;
     }
     return options.format == TReportFormat::Text && !console ? WithCrLf(record) : record;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,16 @@
 // brennow-report: the report of the running Windows, for scripts. Everything but the program's entry, so that
 // tests can run it with their own machine.
 
+// The system's time in seconds since 1970 (UTC), from GetSystemTimeAsFileTime.
+std::int64_t SystemTimeNow();
+
 struct TReportMachine {
     TFactSource& source;
     TDateLocale locale;
     // This PC's firmware key (GetSystemFirmwareTable), asked only with --firmware; raises EFirmwareKeyError.
     std::string (*readFirmwareKey)();
+    // The time, in seconds since 1970 (UTC).
+    std::int64_t (*now)() = SystemTimeNow;
 };
 
 // The report as the options ask for it: the facts through the machine's source, then the firmware's key.

@@ -64,11 +64,14 @@ std::u16string ReadRegString(HKEY root, std::u16string_view keyPath, std::u16str
     return result;
 }
 
-bool RegValueExists(HKEY root, std::u16string_view keyPath, std::u16string_view valueName) {
+std::optional<std::size_t> RegValueSize(HKEY root, std::u16string_view keyPath, std::u16string_view valueName) {
     const TRegKey key = OpenKeyReadOnly(root, keyPath);
     DWORD type = REG_NONE;
     DWORD size = 0;
-    return key && QueryTypeAndSize(key.get(), std::u16string(valueName), type, size);
+    if (!key || !QueryTypeAndSize(key.get(), std::u16string(valueName), type, size)) {
+        return std::nullopt;
+    }
+    return size;
 }
 
 std::int32_t ReadRegInteger(HKEY root, std::u16string_view keyPath, std::u16string_view valueName) {

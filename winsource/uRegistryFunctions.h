@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,9 @@ TRegKey OpenKeyReadOnly(HKEY root, std::u16string_view keyPath, REGSAM view = 0,
 // the data cannot be fetched. Default registry view.
 std::u16string ReadRegString(HKEY root, std::u16string_view keyPath, std::u16string_view valueName);
 
-// Whether the value exists, with or without data, under a key that opens. Default registry view.
-bool RegValueExists(HKEY root, std::u16string_view keyPath, std::u16string_view valueName);
+// The size of the value's data when it is stored under a key that opens (0: stored without data); nothing when it
+// is not. Default registry view.
+std::optional<std::size_t> RegValueSize(HKEY root, std::u16string_view keyPath, std::u16string_view valueName);
 
 // A REG_DWORD value taken as signed; 0 when the key or value is absent. Raises ERegistryException when
 // the data does not fit 4 bytes (checked first) or its type is not REG_DWORD. Default registry view.

@@ -58,8 +58,9 @@ std::int32_t TWindowsFactSource::ReadRegInteger(TRegistryRoot root, std::u16stri
     return ::ReadRegInteger(RootKey(root), keyPath, valueName);
 }
 
-bool TWindowsFactSource::HasRegValue(TRegistryRoot root, std::u16string_view keyPath, std::u16string_view valueName) {
-    return RegValueExists(RootKey(root), keyPath, valueName);
+std::optional<std::size_t> TWindowsFactSource::RegValueSize(TRegistryRoot root, std::u16string_view keyPath,
+                                                            std::u16string_view valueName) {
+    return ::RegValueSize(RootKey(root), keyPath, valueName);
 }
 
 std::vector<std::uint8_t> TWindowsFactSource::ReadDigitalProductId() {

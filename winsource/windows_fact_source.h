@@ -41,7 +41,8 @@ class TWindowsFactSource final : public TFactSource {
     TMemoryProbe GetTotalPhysicalMemory() override;
     int GetCleanBootMode() override;
     std::u16string GetPcName() override;
-    bool HasRegValue(TRegistryRoot root, std::u16string_view keyPath, std::u16string_view valueName) override;
+    std::optional<std::size_t> RegValueSize(TRegistryRoot root, std::u16string_view keyPath,
+                                            std::u16string_view valueName) override;
     // The machine's native architecture, not this process's (NativeArchitectureName).
     std::optional<std::u16string> ProcessorArchitecture() override;
 

@@ -13,6 +13,9 @@ TReport HostileReport() {
     report.extras[0] = {TRowState::Read, u"23H2\x1b]0;title\x07"};
     report.extras[1] = {TRowState::NoValue, {}};
     report.extras[3] = {TRowState::Read, u"Client"};
+    report.numbers = {1700000000, 17179869184, 2};
+    report.tool = "brennow-offline";
+    report.collectedAt = 1765843200;
     report.architecture = u"ARM64";
     report.firmwareAsked = true;
     report.warnings = {"SOFTWARE: not cleanly written", "SYSTEM: \"also\""};

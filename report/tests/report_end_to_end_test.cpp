@@ -306,6 +306,19 @@ TEST(ReportEndToEndTest, ABadValueCostsOnlyItsOwnFact) {
     EXPECT_TRUE(facts[static_cast<std::size_t>(TFactRow::ComputerName)].at("value").is_string());
 }
 
+// A value that is not stored is null, in the row and in its field; the window's text is the empty one.
+TEST(ReportEndToEndTest, AValueNotStoredIsNull) {
+    const TValueRestorer view64(HKEY_LOCAL_MACHINE, kCurrentVersionKey, u"RegisteredOrganization", KEY_WOW64_64KEY);
+    const TValueRestorer view32(HKEY_LOCAL_MACHINE, kCurrentVersionKey, u"RegisteredOrganization", KEY_WOW64_32KEY);
+    ASSERT_EQ(StoreValue(view64.get(), u"RegisteredOrganization", TSavedValue{}), ERROR_SUCCESS);
+    ASSERT_EQ(StoreValue(view32.get(), u"RegisteredOrganization", TSavedValue{}), ERROR_SUCCESS);
+    const TJson report = TJson::parse(RunReport({L"--json"}).out);
+    EXPECT_TRUE(report.at("facts")[static_cast<std::size_t>(TFactRow::RegisteredOrganization)].at("value").is_null());
+    EXPECT_TRUE(report.at("fields").at("registeredOrganization").is_null());
+    const TJson window = TJson::parse(RunReport({L"--json", L"--as-window"}).out);
+    EXPECT_EQ(window.at("facts")[static_cast<std::size_t>(TFactRow::RegisteredOrganization)].at("value"), "");
+}
+
 // No key stored (Wine's own registry) is no key, with a warning, and no failure.
 TEST(ReportEndToEndTest, KeyBytesOfZeroAreNoKey) {
     const TPlantedValue key(u"DigitalProductId", REG_BINARY, DigitalProductId(0));
@@ -328,24 +341,30 @@ TEST(ReportEndToEndTest, CsvParsesWithItsHeaderForExcelAndWithoutForAppending) {
     ASSERT_EQ(records.size(), 2u);
     ASSERT_EQ(records[0].size(), records[1].size());
 
+    // The computer's name first, then every named field of the JSON, each in its own column.
+    EXPECT_EQ(records[0][0], "computerName");
     const TReportRun jsonRun = RunReport({L"--json"});
     const auto parsed = TJson::parse(jsonRun.out);
-    const auto& facts = parsed.at("facts");
-    for (std::size_t i = 0; i < kFactRowCount; ++i) {
-        const std::string caption = facts[i].at("caption");
-        const auto column = std::find(records[0].begin(), records[0].end(), caption);
-        ASSERT_NE(column, records[0].end()) << caption << " has no column";
+    for (const auto& [name, value] : parsed.at("fields").items()) {
+        const auto column = std::find(records[0].begin(), records[0].end(), name);
+        ASSERT_NE(column, records[0].end()) << name << " has no column";
         const std::optional<std::string>& field = records[1][column - records[0].begin()];
-        const TJson& value = facts[i].at("value");
-        ASSERT_EQ(field.has_value(), value.is_string()) << caption;
+        ASSERT_EQ(field.has_value(), !value.is_null()) << name;
         if (field) {
-            EXPECT_EQ(*field, value.get<std::string>()) << caption;
+            EXPECT_EQ(*field, value.is_string() ? value.get<std::string>() : value.dump()) << name;
         }
     }
 
     const TReportRun row = RunReport({L"--csv", L"--no-header"});
     EXPECT_EQ(row.status, 0u) << row.err;
-    EXPECT_EQ(row.out, withHeader.out.substr(withHeader.out.find("\r\n") + 2)) << "the same row, nothing before it";
+    EXPECT_EQ(row.out.find(kByteOrderMark), std::string::npos) << row.out;
+    auto rowRecords = ParseCsv(row.out);
+    ASSERT_EQ(rowRecords.size(), 1u) << "the row alone, nothing before it";
+    // The same row but for the time it was collected at.
+    const auto collectedAt = std::find(records[0].begin(), records[0].end(), "collectedAt") - records[0].begin();
+    auto sameRow = records[1];
+    rowRecords[0][collectedAt] = sameRow[collectedAt] = std::nullopt;
+    EXPECT_EQ(rowRecords[0], sameRow);
 }
 
 // Stored text that would steer a terminal: escapes, a line of its own that forges another fact, C1 controls
