@@ -23,10 +23,11 @@ bench:
 	@scripts/build native win32 win64
 	@status=0; bench/offline-bench || status=1; bench/run || status=1; exit $$status
 
-# The Linux package of brennow-offline: build/native/brennow-offline_<version>_<arch>.deb.
+# The Linux package of brennow-offline: build/native/brennow-offline_<version>_<arch>.deb. Builds only what the
+# package holds (no test, no GoogleTest); cpack itself builds nothing.
 deb:
 	@scripts/deps
-	@scripts/build native
+	@scripts/build --target brennow-offline-package native
 	@cd build/native && cpack
 
 # Each libFuzzer target for FUZZ_SECONDS (default 60) seconds; installs clang itself.

@@ -30,6 +30,13 @@ function(brennow_target_defaults target)
             target_link_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-fno-use-linker-plugin>)
         endif()
     endif()
+    # Debian's hardening, for programs that read files from anywhere: buffer functions checked where the optimiser
+    # knows the sizes, a stack protector, and relocations resolved and made read-only at start.
+    if(BRENNOW_HARDENING AND NOT WIN32 AND NOT BRENNOW_SANITIZE)
+        target_compile_definitions(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+        target_compile_options(${target} PRIVATE -fstack-protector-strong)
+        target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+    endif()
     if(BRENNOW_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                                                  -fno-omit-frame-pointer)

@@ -1,12 +1,14 @@
 # The release file: "cmake --build --preset win32 --target package" writes Brennow-<version>-win32.zip
-# holding brennow.exe, brennow-report.exe (its console companion) and readme.txt, nothing else.
+# holding brennow.exe, brennow-report.exe (its console companion), readme.txt and license.txt (LICENSE),
+# nothing else.
 
 # Notepad before Windows 10 shows a file without CR as one long line.
 configure_file(${PROJECT_SOURCE_DIR}/shell/resources/readme.txt.in ${PROJECT_BINARY_DIR}/readme.txt @ONLY
                NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/license.txt @ONLY NEWLINE_STYLE CRLF)
 
 install(TARGETS brennow brennow-report RUNTIME DESTINATION . COMPONENT Brennow)
-install(FILES ${PROJECT_BINARY_DIR}/readme.txt DESTINATION . COMPONENT Brennow)
+install(FILES ${PROJECT_BINARY_DIR}/readme.txt ${PROJECT_BINARY_DIR}/license.txt DESTINATION . COMPONENT Brennow)
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set(BRENNOW_PACKAGE_PLATFORM win32)
