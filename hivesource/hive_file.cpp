@@ -60,6 +60,16 @@ TMatch Match(hive_h* hive, const std::size_t* items, std::string_view name, cons
     return match;
 }
 
+// `name` with its ASCII letters in upper case: two names are equal as the registry compares ASCII names when
+// their folded forms are (EqualIgnoringAsciiCase).
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return folded;
+}
+
 // How a warning names the key at `path`, one FindKey looked up; nothing for a key it did not return.
 std::string KeyPlace(const std::optional<std::string>& path) {
     if (!path) {
@@ -150,22 +160,47 @@ void THiveFile::WarnTwoNamed(const char* kind, const std::string& name, const st
     }
 }
 
-std::optional<THiveValue> THiveFile::ReadValue(hive_node_h key, std::u16string_view valueName,
-                                               std::size_t fetchUpTo) const {
-    const std::string name = Utf8FromUtf16(valueName);
+const THiveFile::TValueIndex& THiveFile::ValuesOf(hive_node_h key, const std::string& soughtName) const {
+    if (const auto found = valueIndexes_.find(key); found != valueIndexes_.end()) {
+        return found->second;
+    }
     errno = 0;
     const THivexResult<hive_value_h> values(hivex_node_values(hive_.get(), key));
     if (!values) {
-        throw EHiveError(path_ + ": cannot read the values beside \"" + name + "\": " + Reason(errno));
+        throw EHiveError(path_ + ": cannot read the values beside \"" + soughtName + "\": " + Reason(errno));
     }
-    const TMatch match = Match(hive_.get(), values.get(), name, kValueNaming);
-    if (match.twice) {
-        WarnTwoNamed(kValueNaming.kind, name, KeyPlace(KeyPath(key)));
+    TValueIndex index;
+    for (const hive_value_h* value = values.get(); *value != 0; ++value) {
+        const THivexResult<char> name(kValueNaming.name(hive_.get(), *value));
+        if (!name) {
+            continue;
+        }
+        const std::string_view whole(name.get());
+        if (kValueNaming.length(hive_.get(), *value) != whole.size()) {
+            continue;
+        }
+        TValueEntry& entry = index[FoldedName(whole)];
+        if (entry.first == 0) {
+            entry.first = *value;
+        } else {
+            entry.twice = true;
+        }
     }
-    const hive_value_h value = match.first;
-    if (value == 0) {
+    return valueIndexes_.emplace(key, std::move(index)).first->second;
+}
+
+std::optional<THiveValue> THiveFile::ReadValue(hive_node_h key, std::u16string_view valueName,
+                                               std::size_t fetchUpTo) const {
+    const std::string name = Utf8FromUtf16(valueName);
+    const TValueIndex& index = ValuesOf(key, name);
+    const auto found = index.find(FoldedName(name));
+    if (found == index.end()) {
         return std::nullopt;
     }
+    if (found->second.twice) {
+        WarnTwoNamed(kValueNaming.kind, name, KeyPlace(KeyPath(key)));
+    }
+    const hive_value_h value = found->second.first;
     THiveValue result;
     hive_type type = hive_t_REG_NONE;
     if (hivex_value_type(hive_.get(), value, &type, &result.size) != 0) {

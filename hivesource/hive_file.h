@@ -70,6 +70,14 @@ class THiveFile {
                                      const std::string& name) const;
     // The path FindKey looked `key` up by (from the root, through `from`); nothing for a key it did not return.
     std::optional<std::string> KeyPath(hive_node_h key) const;
+    // A key's values by name, ASCII letters folded, read once per key: the first value of each name and
+    // whether another holds it too. Names holding a NUL, or that hivex cannot convert, are left out.
+    struct TValueEntry {
+        hive_value_h first = 0;
+        bool twice = false;
+    };
+    using TValueIndex = std::map<std::string, TValueEntry, std::less<>>;
+    const TValueIndex& ValuesOf(hive_node_h key, const std::string& soughtName) const;
     void WarnTwoNamed(const char* kind, const std::string& name, const std::string& place) const;
 
     std::string path_;
@@ -80,4 +88,6 @@ class THiveFile {
     // warnings. Neither changes an answer.
     mutable std::map<hive_node_h, std::string> keyPaths_;
     mutable std::vector<std::string> warnings_;
+    // Each key's values by name, kept as a cache (a key's values are looked up many times).
+    mutable std::map<hive_node_h, TValueIndex> valueIndexes_;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -274,10 +275,10 @@ TEST(ReportEndToEndTest, Windows11IsReadAsWindows11WithItsRelease) {
               0u)
         << facts.dump();
     EXPECT_EQ(facts[static_cast<std::size_t>(TFactRow::VersionNumber)].at("value"), "10.0");
-    EXPECT_EQ(report.at("displayVersion"), "23H2");
-    EXPECT_EQ(report.at("fullBuild"), "22631.2861");
-    EXPECT_EQ(report.at("editionId"), "Professional");
-    EXPECT_EQ(report.at("installationType"), "Client");
+    EXPECT_EQ(report.at("fields").at("displayVersion"), "23H2");
+    EXPECT_EQ(report.at("fields").at("fullBuild"), "22631.2861");
+    EXPECT_EQ(report.at("fields").at("editionId"), "Professional");
+    EXPECT_EQ(report.at("fields").at("installationType"), "Client");
 
     // The window's texts, as the window shows them.
     const TJson window = TJson::parse(RunReport({L"--json", L"--as-window"}).out);
@@ -469,6 +470,12 @@ TEST(ReportEndToEndTest, HelpVersionAndWrongCommandLines) {
     }
 }
 
+// A report with its times (of collection, and any other) taken out: two runs a second apart compare equal.
+std::string WithoutTimes(const std::string& report) {
+    static const std::regex kTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
+    return std::regex_replace(report, kTime, "TIME");
+}
+
 // 2,000 machines writing to one share at logon: the file is always one whole report, and no temporary file
 // stays. Half JSON, half CSV, so that a mix of two writers would show.
 TEST(ReportEndToEndTest, EightWritersAtOnceLeaveOneWholeReport) {
@@ -480,7 +487,8 @@ TEST(ReportEndToEndTest, EightWritersAtOnceLeaveOneWholeReport) {
     ASSERT_EQ(RunReport({L"--csv", L"--output", csvReference}).status, 0u);
     const std::string jsonBytes = ReadBytes(jsonReference);
     const std::string csv = ReadBytes(csvReference);
-    ASSERT_EQ(jsonBytes, RunReport({L"--json"}).out) << "the file holds what standard output gets";
+    ASSERT_EQ(WithoutTimes(jsonBytes), WithoutTimes(RunReport({L"--json"}).out))
+        << "the file holds what standard output gets";
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
@@ -493,7 +501,8 @@ TEST(ReportEndToEndTest, EightWritersAtOnceLeaveOneWholeReport) {
             EXPECT_EQ(run.status, 0u) << run.err;
         }
         const std::string written = ReadBytes(target);
-        EXPECT_TRUE(written == jsonBytes || written == csv) << written;
+        EXPECT_TRUE(WithoutTimes(written) == WithoutTimes(jsonBytes) || WithoutTimes(written) == WithoutTimes(csv))
+            << written;
         EXPECT_EQ(TTestFolder::Names(folder.Path()),
                   (std::set<std::wstring>{L"PC.report", L"reference.json", L"reference.csv"}));
     }
@@ -554,7 +563,7 @@ TEST(ReportEndToEndTest, LongPathsAndUncPathsAreWritten) {
     const std::wstring unc = L"\\\\brennow-test\\keys\\PC.json";
     const TReportRun uncRun = RunReport({L"--json", L"--output", unc});
     EXPECT_EQ(uncRun.status, 0u) << uncRun.err;
-    EXPECT_EQ(ReadBytes(share + L"\\PC.json"), RunReport({L"--json"}).out);
+    EXPECT_EQ(WithoutTimes(ReadBytes(share + L"\\PC.json")), WithoutTimes(RunReport({L"--json"}).out));
     EXPECT_EQ(TTestFolder::Names(share), std::set<std::wstring>{L"PC.json"});
     DeleteFileW((share + L"\\PC.json").c_str());
     RemoveDirectoryW(share.c_str());

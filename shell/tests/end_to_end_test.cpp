@@ -255,7 +255,7 @@ void ExpectTheReportShowsTheWindowsCells(const std::vector<TFactPair>& pairs, co
         }
     }
     for (std::size_t i = 0; i < kExtraFactCount; ++i) {
-        if (const nlohmann::json& extra = report.at(ExtraFactName(static_cast<TExtraFact>(i)).field);
+        if (const nlohmann::json& extra = report.at("fields").at(ExtraFactName(static_cast<TExtraFact>(i)).field);
             !extra.is_null()) {
             window.extras[i] = {TRowState::Read, Utf16FromUtf8(extra.get<std::string>())};
         }
