@@ -16,6 +16,11 @@ TNamedField Number(std::string_view name, std::optional<TNumber> number) {
     return {name, number ? std::optional<std::string>(std::to_string(*number)) : std::nullopt, true};
 }
 
+// An extra fact under the name its table gives it.
+TNamedField Extra(const TReport& report, TExtraFact fact) {
+    return Text(ExtraFactName(fact).field, report.extras[static_cast<std::size_t>(fact)]);
+}
+
 const TReportRow& RowOf(const TReport& report, TFactRow row) {
     return report.rows[static_cast<std::size_t>(row)];
 }
@@ -59,16 +64,13 @@ std::optional<std::string> BootModeWord(int mode) {
 
 std::vector<TNamedField> NamedFields(const TReport& report) {
     const TFactNumbers& numbers = report.numbers;
-    const auto extra = [&report](TExtraFact fact) -> const TReportRow& {
-        return report.extras[static_cast<std::size_t>(fact)];
-    };
     std::vector<TNamedField> fields = {
         Text("computerName", RowOf(report, TFactRow::ComputerName)),
         Text("operatingSystem", OperatingSystem(report)),
-        Text("displayVersion", extra(TExtraFact::DisplayVersion)),
-        Text("fullBuild", extra(TExtraFact::FullBuild)),
-        Text("editionId", extra(TExtraFact::EditionId)),
-        Text("installationType", extra(TExtraFact::InstallationType)),
+        Extra(report, TExtraFact::DisplayVersion),
+        Extra(report, TExtraFact::FullBuild),
+        Extra(report, TExtraFact::EditionId),
+        Extra(report, TExtraFact::InstallationType),
         Text("internalVersion", RowOf(report, TFactRow::VersionNumber)),
         Text("buildLab", RowOf(report, TFactRow::Build)),
         Text("systemType", RowOf(report, TFactRow::SystemType)),
