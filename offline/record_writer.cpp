@@ -13,11 +13,14 @@ constexpr char kProgram[] = "brennow-offline";
 
 }  // namespace
 
-TRecordWriter::TRecordWriter(std::FILE* out, TReportFormat format, bool several)
-    : out_(out), format_(format), several_(several) {}
+TRecordWriter::TRecordWriter(std::FILE* out, TReportFormat format, bool several, bool outIsTerminal)
+    : out_(out),
+      format_(format),
+      several_(several),
+      csvCells_(outIsTerminal ? TCsvCells::TerminalSafe : TCsvCells::Exact) {}
 
 void TRecordWriter::Write(const TReport& report) {
-    std::string text = ReportRecord(report, format_, !written_);
+    std::string text = ReportRecord(report, format_, !written_, csvCells_);
     if (format_ == TReportFormat::Text && several_ && report.status != kExitFailure) {
         text = "Source: " + TerminalSafe(std::string_view(report.source)) + "\n" + text + "\n";
     }
@@ -86,4 +89,15 @@ void TMessages::ClearProgress() {
         std::fputs("\r\x1b[K", err_);
         progressShown_ = false;
     }
+}
+
+void TMessages::Summary(const TBatchTally& tally) {
+    if (terminal_) {
+        Line(std::to_string(tally.read) + " read, " + std::to_string(tally.badValues) + " with bad values, " +
+             std::to_string(tally.failed) + " failed");
+    }
+}
+
+void TBatchTally::Add(int status) {
+    ++(status == kExitFailure ? failed : status == kExitBadValue ? badValues : read);
 }
