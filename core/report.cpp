@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "registry_error.h"
+#include "report_text.h"
 #include "utf8_text.h"
 
 namespace {
@@ -121,7 +122,7 @@ std::u16string SystemTypeFor(std::u16string_view architecture) {
 }
 
 std::optional<std::string> SourceField(const TReport& report) {
-    return report.source.empty() ? std::nullopt : std::optional<std::string>(report.source);
+    return report.source.empty() ? std::nullopt : std::optional<std::string>(ByteExactText(report.source));
 }
 
 std::optional<std::string> RowField(const TReportRow& row) {

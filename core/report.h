@@ -55,8 +55,8 @@ struct TReport {
     // The tool that wrote the report ("brennow-offline"), and when it collected it (seconds since 1970, UTC).
     std::string tool;
     std::optional<std::int64_t> collectedAt;
-    // What was read, as the user named it (a path; on Linux any bytes, shown as UTF-8 with invalid bytes
-    // replaced). Empty when nothing was read (a firmware-only run, or this running machine).
+    // What was read, as the user named it (a path; on Linux any bytes, every one of them shown: see SourceField).
+    // Empty when nothing was read (a firmware-only run, or this running machine).
     std::string source;
     std::array<TReportRow, kFactRowCount> rows;
     std::array<TReportRow, kExtraFactCount> extras;
@@ -122,7 +122,8 @@ void AddFirmwareKey(TReport& report, TReadKey readKey, std::string_view problemP
 std::u16string SystemTypeFor(std::u16string_view architecture);
 
 // The report's fields as the writers write them: UTF-8 text, or nothing for a null (an empty source or
-// architecture is none).
+// architecture is none). The source keeps every byte of the path (ByteExactText: a backslash as `\\`, a byte that
+// is not part of valid UTF-8 as `\xHH`), so two paths never give one source.
 std::optional<std::string> SourceField(const TReport& report);
 std::optional<std::string> RowField(const TReportRow& row);
 // A fact error as one line: "where: message", or the message alone.

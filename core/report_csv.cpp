@@ -3,23 +3,46 @@
 #include <vector>
 
 #include "report_fields.h"
+#include "report_text.h"
 #include "utf8_text.h"
 
 namespace {
 
-// An RFC 4180 field: text always quoted, with its quotes doubled; a null left empty.
-std::string CsvField(const std::optional<std::string>& text) {
-    if (!text) {
-        return {};
-    }
+// What makes a spreadsheet take a cell for a formula, or drop what comes before one (TAB, CR).
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+// An RFC 4180 field holding `cellText`: always quoted, its quotes doubled, after an apostrophe when `text` (the
+// text as read) starts as a formula does.
+std::string QuotedField(std::string_view text, std::string_view cellText) {
     std::string field = "\"";
-    for (const char c : ValidUtf8(*text)) {
+    if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) {
+        field += '\'';
+    }
+    for (const char c : cellText) {
         field += c;
         if (c == '"') {
             field += '"';
         }
     }
     return field + '"';
+}
+
+// A text's field: the exact text (invalid UTF-8 replaced by U+FFFD), or the text's escapes for a terminal; a null
+// is an empty field.
+std::string CsvField(const std::optional<std::string>& text, TCsvCells cells = TCsvCells::Exact) {
+    if (!text) {
+        return {};
+    }
+    return QuotedField(*text, cells == TCsvCells::TerminalSafe ? TerminalSafe(*text) : ValidUtf8(*text));
+}
+
+// The source keeps every byte (SourceField); a terminal shows it as the text does.
+std::string SourceCsvField(const TReport& report, TCsvCells cells) {
+    const std::optional<std::string> source = SourceField(report);
+    if (!source || cells == TCsvCells::Exact) {
+        return CsvField(source);
+    }
+    return QuotedField(report.source, TerminalSafe(report.source));
 }
 
 std::string CsvLine(const std::vector<std::string>& fields) {
@@ -66,15 +89,21 @@ std::string ReportCsvHeader() {
     return CsvLine(fields);
 }
 
-std::string ReportCsvRow(const TReport& report) {
+std::string ReportCsvRow(const TReport& report, TCsvCells cells) {
     const std::vector<TNamedField> named = NamedFields(report);
-    const auto cell = [](const TNamedField& field) {
-        return field.number ? field.value.value_or("") : CsvField(field.value);
+    const auto cell = [cells](const TNamedField& field) {
+        return field.number ? field.value.value_or("") : CsvField(field.value, cells);
     };
     std::vector<std::string> fields = {
-        cell(named.front()),    CsvField(SourceField(report)),          std::to_string(report.status),
-        CsvField(report.error), CsvField(JoinedLines(report.warnings)), CsvField(FactErrorLines(report.factErrors)),
-        CsvField(report.tool),  CsvField(std::string(kBrennowVersion)), CsvField(CollectedAtField(report)),
+        cell(named.front()),
+        SourceCsvField(report, cells),
+        std::to_string(report.status),
+        CsvField(report.error, cells),
+        CsvField(JoinedLines(report.warnings), cells),
+        CsvField(FactErrorLines(report.factErrors), cells),
+        CsvField(report.tool, cells),
+        CsvField(std::string(kBrennowVersion), cells),
+        CsvField(CollectedAtField(report), cells),
     };
     for (auto field = named.begin() + 1; field != named.end(); ++field) {
         fields.push_back(cell(*field));

@@ -5,10 +5,15 @@
 #include "report.h"
 
 // CSV (RFC 4180: every text field quoted, numbers not, CRLF line ends). A null is an empty field with no quotes,
-// an empty text is "". The header names the columns: computerName, then source, status, error, warnings and
-// factErrors (one a line), tool, toolVersion, collectedAt, then the named fields (report_fields.h).
+// an empty text is "". A text that starts with '=', '+', '-', '@', TAB or CR, which a spreadsheet would take for a
+// formula, is written after an apostrophe. The header names the columns: computerName, then source, status, error,
+// warnings and factErrors (one a line), tool, toolVersion, collectedAt, then the named fields (report_fields.h).
 std::string ReportCsvHeader();
-std::string ReportCsvRow(const TReport& report);
+
+// The texts as read (Exact: for a file or a pipe), or escaped as the text report escapes them (TerminalSafe: for a
+// terminal, which would act on a control character).
+enum class TCsvCells { Exact, TerminalSafe };
+std::string ReportCsvRow(const TReport& report, TCsvCells cells = TCsvCells::Exact);
 
 // UTF-8's byte order mark, which a CSV file starts with before its header: Excel, and Windows PowerShell 5.1's
 // Import-Csv, read UTF-8 without it in the ANSI code page.

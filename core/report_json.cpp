@@ -1,11 +1,14 @@
 #include "report_json.h"
 
+#include <utf8.h>
+
 #include <algorithm>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 #include "report_fields.h"
+#include "report_text.h"
 #include "utf8_text.h"
 
 namespace {
@@ -37,23 +40,28 @@ struct TJson {
     }
 };
 
-// RFC 8259: quotes, backslashes and C0 controls escaped; invalid UTF-8 replaced by U+FFFD.
+// RFC 8259: quotes, backslashes and the characters text from outside never shows raw (IsEscapedCharacter: controls,
+// separators, format controls) escaped, so a parser reads the exact text and a terminal shows none of them raw;
+// invalid UTF-8 replaced by U+FFFD.
 void WriteJsonString(std::string& out, std::string_view text) {
-    static constexpr std::pair<char, char> kShortEscapes[] = {
-        {'"', '"'}, {'\\', '\\'}, {'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'}, {'\r', 'r'}, {'\t', 't'},
+    static constexpr std::pair<char32_t, char> kShortEscapes[] = {
+        {U'"', '"'}, {U'\\', '\\'}, {U'\b', 'b'}, {U'\f', 'f'}, {U'\n', 'n'}, {U'\r', 'r'}, {U'\t', 't'},
     };
     out += '"';
-    for (const char c : ValidUtf8(text)) {
+    const std::string valid = ValidUtf8(text);
+    for (auto at = valid.begin(); at != valid.end();) {
+        const auto start = at;
+        const auto code = static_cast<char32_t>(utf8::unchecked::next(at));
         const auto shortEscape = std::find_if(std::begin(kShortEscapes), std::end(kShortEscapes),
-                                              [c](const auto& escape) { return escape.first == c; });
+                                              [code](const auto& escape) { return escape.first == code; });
         if (shortEscape != std::end(kShortEscapes)) {
             out += '\\';
             out += shortEscape->second;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
+        } else if (IsEscapedCharacter(code)) {
             out += "\\u";
-            AppendHexDigits(out, static_cast<unsigned char>(c), 4);
+            AppendHexDigits(out, static_cast<unsigned>(code), 4);
         } else {
-            out += c;
+            out.append(start, at);
         }
     }
     out += '"';

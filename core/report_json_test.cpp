@@ -8,10 +8,30 @@
 
 #include "report_fields.h"
 #include "report_fixture.h"
+#include "report_text.h"
+#include "utf8_text.h"
 
 using nlohmann::json;
 
 namespace {
+
+// nlohmann-json's dump with the characters our writer escapes (which nlohmann writes raw, but for C0 controls) as
+// \uXXXX: the layout our writer follows.
+std::string DumpWithEscapes(const nlohmann::ordered_json& value, int indent) {
+    std::string dump = value.dump(indent);
+    for (char32_t code = 0x7f; code <= 0xffff; ++code) {
+        if (!IsEscapedCharacter(code)) {
+            continue;
+        }
+        const std::string raw = Utf8FromUtf16(std::u16string(1, static_cast<char16_t>(code)));
+        std::string escape = "\\u";
+        AppendHexDigits(escape, static_cast<unsigned>(code), 4);
+        for (std::size_t at; (at = dump.find(raw)) != std::string::npos;) {
+            dump.replace(at, raw.size(), escape);
+        }
+    }
+    return dump;
+}
 
 TEST(ReportJson, CarriesTheExactTextsWithNullForRowsWithoutAValue) {
     for (const TJsonLayout layout : {TJsonLayout::Indented, TJsonLayout::OneLine}) {
@@ -19,10 +39,13 @@ TEST(ReportJson, CarriesTheExactTextsWithNullForRowsWithoutAValue) {
         ASSERT_EQ(text.back(), '\n');
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n') == 1, layout == TJsonLayout::OneLine) << text;
         const json report = json::parse(text);
-        // The layout is nlohmann-json's own dump, byte for byte (its ordered kind keeps the fields' order).
-        EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(layout == TJsonLayout::Indented ? 2 : -1) + "\n");
+        // The layout is nlohmann-json's own dump, byte for byte (its ordered kind keeps the fields' order), but for
+        // the characters it leaves raw.
+        EXPECT_EQ(text, DumpWithEscapes(nlohmann::ordered_json::parse(text), layout == TJsonLayout::Indented ? 2 : -1) +
+                            "\n");
         EXPECT_EQ(report["formatVersion"], kReportFormatVersion);
-        EXPECT_EQ(report["source"], "/mnt/disk \"1\"\n\xef\xbf\xbd");
+        // Every byte of the path: a backslash doubled, a byte that is not UTF-8 as \xHH.
+        EXPECT_EQ(report["source"], "/mnt/disk \"1\"\n\\\\x41\\xff");
         EXPECT_EQ(report["status"], 2);
         ASSERT_EQ(report["facts"].size(), kFactRowCount);
         EXPECT_EQ(report["facts"][0]["caption"], "Operating System");
@@ -30,6 +53,10 @@ TEST(ReportJson, CarriesTheExactTextsWithNullForRowsWithoutAValue) {
                   "Windows\x1b[2J\nProduct key (firmware): FAKEK-FAKEK, \"quoted\"\xe2\x80\xa8");
         EXPECT_TRUE(report["facts"][1]["value"].is_null());
         EXPECT_EQ(report["facts"][2]["value"], "");
+        EXPECT_EQ(report["facts"][5]["value"], "Win\\x1b \\\\ \\u2028");
+        EXPECT_EQ(report["facts"][6]["value"], Utf8FromUtf16(u"\u202egnp.exe\u200b\u2066\ufeff\u0085\u009b"));
+        EXPECT_EQ(report["facts"][7]["value"], "=HYPERLINK(\"http://example.invalid\",\"open\")");
+        EXPECT_EQ(report["facts"][11]["value"], "\t=1");
         EXPECT_TRUE(report["facts"][14]["value"].is_null());
         EXPECT_EQ(report["architecture"], "ARM64");
         EXPECT_TRUE(report["firmwareProductKey"].is_null());
@@ -60,6 +87,33 @@ TEST(ReportJson, CarriesTheExactTextsWithNullForRowsWithoutAValue) {
             report["factErrors"],
             json::parse(R"([{"caption": "PC Name", "error": "/mnt/SOFT\"WARE: Invalid data type for 'X'\n\u001b[2J"},
                                   {"caption": "Edition ID", "error": "Failed to get data for 'EditionID'"}])"));
+    }
+}
+
+// Nothing the writer leaves raw can steer a terminal that shows the JSON: every escaped character is \uXXXX (or a
+// short escape), and the only raw control is the indented layout's own line break.
+TEST(ReportJson, WritesEveryEscapedCharacterAsAnEscape) {
+    for (const TJsonLayout layout : {TJsonLayout::Indented, TJsonLayout::OneLine}) {
+        const std::string text = ReportJson(HostileReport(), layout);
+        for (const char16_t unit : Utf16FromUtf8(text)) {
+            EXPECT_TRUE(unit == u'\n' || !IsEscapedCharacter(unit)) << "raw U+" << std::hex << int{unit};
+        }
+        for (const char* escape : {"\\u202e", "\\u200b", "\\u2066", "\\ufeff", "\\u0085", "\\u009b", "\\u2028"}) {
+            EXPECT_NE(text.find(escape), std::string::npos) << escape;
+        }
+    }
+    TReport every;
+    std::u16string all;
+    for (char32_t code = 0; code <= 0xffff; ++code) {
+        if (IsEscapedCharacter(code)) {
+            all += static_cast<char16_t>(code);
+        }
+    }
+    every.rows[0] = {TRowState::Read, all};
+    const std::string text = ReportJson(every, TJsonLayout::OneLine);
+    EXPECT_EQ(json::parse(text)["facts"][0]["value"], Utf8FromUtf16(all));
+    for (const char16_t unit : Utf16FromUtf8(text.substr(0, text.size() - 1))) {
+        EXPECT_FALSE(IsEscapedCharacter(unit)) << "raw U+" << std::hex << int{unit};
     }
 }
 

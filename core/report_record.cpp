@@ -13,14 +13,14 @@ TReportFormat ChosenFormat(const TCommandLine& line, int json, int jsonLines, in
                                  : TReportFormat::Text;
 }
 
-std::string ReportRecord(const TReport& report, TReportFormat format, bool csvHeader) {
+std::string ReportRecord(const TReport& report, TReportFormat format, bool csvHeader, TCsvCells cells) {
     switch (format) {
         case TReportFormat::Json:
             return ReportJson(report, TJsonLayout::Indented);
         case TReportFormat::JsonLines:
             return ReportJson(report, TJsonLayout::OneLine);
         case TReportFormat::Csv:
-            return (csvHeader ? ReportCsvHeader() : std::string()) + ReportCsvRow(report);
+            return (csvHeader ? ReportCsvHeader() : std::string()) + ReportCsvRow(report, cells);
         case TReportFormat::Text:
             break;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "report_csv.h"
 #include "report.h"
 
 // One report as a tool writes it, in the format its command line chose, and what it says on standard error.
@@ -16,8 +17,9 @@ enum class TReportFormat { Text, Json, JsonLines, Csv };
 TReportFormat ChosenFormat(const TCommandLine& line, int json, int jsonLines, int csv);
 
 // The report as one record: text lines, an indented JSON object, one JSON line, or a CSV row after the header
-// line when `csvHeader`. Ends with a newline (CR LF in CSV).
-std::string ReportRecord(const TReport& report, TReportFormat format, bool csvHeader);
+// line when `csvHeader`, its cells as `cells` asks (escaped for a terminal, or exact). Ends with a newline (CR LF in
+// CSV).
+std::string ReportRecord(const TReport& report, TReportFormat format, bool csvHeader, TCsvCells cells);
 
 // The report's lines for standard error: each warning ("warning: ..."), each bad value once (after the file that
 // holds it, when there is one), then the error. Not yet terminal-safe (see ProgramLine).

@@ -41,7 +41,9 @@ constexpr TOption kOptions[] = {
      "machine, a PC without an OEM licence) holds no key: a warning says so"},
     {kFirmwareTable, "--firmware-table", "FILE",
      "the same, from an MSDM table file, such as one saved from another machine"},
-    {kHelp, "--help", "", "show this help and exit", 0, true},
+    {kHelp, "--help", "", "show this help and exit (also -h and -?)", 0, true},
+    {kHelp, "-h", "", "", 0, true},
+    {kHelp, "-?", "", "", 0, true},
     {kVersion, "--version", "", "show the version and exit", 0, true},
 };
 
@@ -66,19 +68,25 @@ does not show where they are stored ("Display Version", "Full Build", "Edition I
 still says Windows 10, "Internal Version" is the major.minor number Windows 10 and later store, "System
 Type" follows the architecture, and "Activation Code" is decoded in the layout the stored value
 declares. A value that is not stored has no value: its caption stands alone (null in JSON and CSV), as
-do memory and boot mode, which belong to a running machine. Control characters in a value are
-shown as escapes such as \x1b; JSON and CSV carry the exact text. With several installations the text
-output gives each a "Source:" line and a blank line after it. Warnings (a hive whose latest changes sit
-in its .LOG1/.LOG2 files, or whose key holds two keys or two values of a name read: the first listed is
-read; a firmware that holds no product key) and errors go to standard error, one line each. When standard
-error is a terminal and several installations are read, it shows their progress.
+do memory and boot mode, which belong to a running machine. Control characters and invisible or
+bidirectional format characters in a value are shown as escapes (\x1b, \u0085, \u202e) and a backslash
+as \\, so every escape reads back one way; JSON carries the exact text, and so does CSV in a file or a
+pipe (CSV on a terminal shows the text's escapes). A CSV field whose text starts with =, +, -, @, TAB or
+CR, which a spreadsheet would take for a formula, starts with an apostrophe. A PATH that is not UTF-8
+keeps every byte in the record's source: a byte that is not UTF-8 as \xHH, a backslash as \\. With
+several installations the text output gives each a "Source:" line and a blank line after it. Warnings
+(a hive whose latest changes sit in its .LOG1/.LOG2 files, or whose key holds two keys or two values of
+a name read: the first listed is read; a firmware that holds no product key) and errors go to standard
+error, one line each. When standard error is a terminal and several installations are read, it shows
+their progress, then one line such as "403 read, 2 with bad values, 1 failed".
 
 Exit status (with several installations, the worst one met: 1, then 2, then 0):
   0  the facts were read (also when --firmware finds no MSDM table: the firmware holds no key)
   1  PATH is missing, holds no SOFTWARE hive (a user's NTUSER.DAT or a SYSTEM hive is refused), or a
      hive cannot be read: one line on standard error, nothing on standard output in text, a record
      with its error in JSON and CSV; the firmware's MSDM table (or the table file named) was asked
-     for and cannot be read or is damaged (its checksum is wrong); the output cannot be written
+     for and cannot be read or is damaged (its checksum is wrong); the output cannot be written (one
+     line says why)
   2  a value holds bad data: its message goes to standard error and its fact is left out (null in JSON
      and CSV); every other fact is read (with --as-window, the reading stops there, as the window's does)
   3  the command line is wrong

@@ -55,22 +55,25 @@ TReport Stamped(TReport report) {
 // Each installation read, reported and let go before the next.
 int ReadAll(const TOfflineOptions& options, const std::string& ownTable, std::FILE* out, TMessages& messages) {
     TPathList paths(options.paths, options.from);
-    TRecordWriter writer(out, options.format, options.Several(), options.csvHeader);
-    // The progress line is cleared before a record goes to the same terminal.
+    // The progress line is cleared before a record goes to the same terminal; CSV cells are escaped for it.
     const bool outIsTerminal = fileno(out) >= 0 && isatty(fileno(out)) == 1;
+    TRecordWriter writer(out, options.format, options.Several(), options.csvHeader, outIsTerminal);
     int status = kExitOk;
     std::size_t done = 0;
+    TBatchTally tally;
     while (const std::optional<std::string> path = paths.Next()) {
         TReport report = Stamped(ReadInstallation(*path, options));
         if (options.firmware) {
             AddTableKey(report, options, ownTable);
         }
         messages.ReportLines(report);
+        // The progress line is cleared before a record goes to the same terminal.
         if (outIsTerminal) {
             messages.ClearProgress();
         }
         writer.Write(report);
         status = WorseStatus(status, report.status);
+        tally.Add(report.status);
         ++done;
         if (options.Several()) {
             messages.Progress(done, paths.Total(), *path);
@@ -85,7 +88,19 @@ int ReadAll(const TOfflineOptions& options, const std::string& ownTable, std::FI
     }
     writer.Finish();
     messages.ClearProgress();
+    if (options.Several()) {
+        messages.Summary(tally);
+    }
     return status;
+}
+
+// Standard output flushed; when it cannot be written, one line says so and the status is kExitFailure.
+int Flushed(std::FILE* out, TMessages& messages, int status) {
+    if (std::fflush(out) == 0 && !std::ferror(out)) {
+        return status;
+    }
+    messages.Line(std::string("cannot write the output: ") + std::strerror(errno));
+    return kExitFailure;
 }
 
 }  // namespace
@@ -97,14 +112,9 @@ int RunOfflineTool(const std::vector<std::string>& arguments, std::FILE* out, st
         const TOfflineOptions options = ParseOfflineCommandLine(arguments);
         if (options.text) {
             std::fputs(options.text->c_str(), out);
-            return std::fflush(out) == 0 ? kExitOk : kExitFailure;
+            return Flushed(out, messages, kExitOk);
         }
-        int status = ReadAll(options, ownTable, out, messages);
-        if (std::fflush(out) != 0 || std::ferror(out)) {
-            messages.Line(std::string("cannot write the output: ") + std::strerror(errno));
-            status = kExitFailure;
-        }
-        return status;
+        return Flushed(out, messages, ReadAll(options, ownTable, out, messages));
     } catch (const EUsage& error) {
         messages.Line(std::string(error.what()) + " (see --help)");
         return kExitUsage;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +26,8 @@
 #include "report_csv.h"
 #include "installation_fixtures.h"
 #include "registry_value.h"
+#include "report_record.h"
+#include "report_text.h"
 #include "utf8_text.h"
 #include "value_formatting.h"
 
@@ -46,14 +51,8 @@ std::string FileText(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-// Runs the tool with `input` on its standard input; with `addressSpace`, under that limit of memory.
-TRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {}, rlim_t addressSpace = 0) {
-    const TTempFolder folder;
-    const std::string in = folder / "in";
-    const std::string out = folder / "out";
-    const std::string err = folder / "err";
-    WriteFileBytes(in, {input.begin(), input.end()});
-
+// In a child: becomes the tool with `arguments`, in the C locale.
+[[noreturn]] void ExecTool(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {BRENNOW_OFFLINE_EXE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argvPointers;
@@ -63,6 +62,25 @@ TRun RunTool(const std::vector<std::string>& arguments, const std::string& input
     argvPointers.push_back(nullptr);
     char locale[] = "LC_ALL=C";
     char* envPointers[] = {locale, nullptr};
+    execve(BRENNOW_OFFLINE_EXE, argvPointers.data(), envPointers);
+    _exit(126);
+}
+
+int ExitStatus(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the tool with `input` on its standard input; with `addressSpace`, under that limit of memory; with
+// `outPath`, writing its standard output there (such as /dev/full) instead of to a file of the test's.
+TRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {}, rlim_t addressSpace = 0,
+             const std::string& outPath = {}) {
+    const TTempFolder folder;
+    const std::string in = folder / "in";
+    const std::string out = outPath.empty() ? folder / "out" : outPath;
+    const std::string err = folder / "err";
+    WriteFileBytes(in, {input.begin(), input.end()});
 
     TRun run;
     const pid_t child = fork();
@@ -76,18 +94,56 @@ TRun RunTool(const std::vector<std::string>& arguments, const std::string& input
             const rlimit limit = {addressSpace, addressSpace};
             setrlimit(RLIMIT_AS, &limit);
         }
-        execve(BRENNOW_OFFLINE_EXE, argvPointers.data(), envPointers);
-        _exit(126);
+        ExecTool(arguments);
     }
     if (child < 0) {
         ADD_FAILURE() << "cannot start " << BRENNOW_OFFLINE_EXE;
         return run;
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = FileText(out);
+    run.status = ExitStatus(child);
+    run.out = outPath.empty() ? FileText(out) : "";
     run.err = FileText(err);
+    return run;
+}
+
+// Runs the tool with `onTerminal` (standard output or standard error) on a pseudo-terminal in raw mode, so its
+// bytes arrive as written, and the other stream in a file.
+TRun RunToolOnTerminal(const std::vector<std::string>& arguments, int onTerminal) {
+    const TTempFolder folder;
+    const std::string other = folder / "other";
+    termios raw{};
+    cfmakeraw(&raw);
+    int terminal = -1;
+    int device = -1;
+    TRun run;
+    if (openpty(&terminal, &device, nullptr, &raw, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        return run;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const int file = open(other.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+        dup2(device, onTerminal);
+        dup2(file, onTerminal == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO);
+        close(terminal);
+        ExecTool(arguments);
+    }
+    close(device);
+    std::string shown;
+    char buffer[4096];
+    // Once the tool has ended, reading the terminal gives what is left, then EIO.
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);) {
+        shown.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    }
+    close(terminal);
+    if (child < 0) {
+        ADD_FAILURE() << "cannot start " << BRENNOW_OFFLINE_EXE;
+        return run;
+    }
+    run.status = ExitStatus(child);
+    (onTerminal == STDOUT_FILENO ? run.out : run.err) = shown;
+    (onTerminal == STDOUT_FILENO ? run.err : run.out) = FileText(other);
     return run;
 }
 
@@ -167,8 +223,8 @@ class TInstallationSource final : public TFactSource {
     const TInstallation& installation_;
 };
 
-// "Caption: value" lines as the window's sheet would give them, running-machine rows empty, rows not reached
-// left out.
+// "Caption: value" lines as the text shows the window's sheet (terminal-safe: a backslash doubled), running-machine
+// rows empty, rows not reached left out.
 std::vector<std::string> WindowLines(const TInstallation& installation, std::u16string* error = nullptr) {
     TInstallationSource source(installation);
     TFactSheet sheet;
@@ -187,7 +243,12 @@ std::vector<std::string> WindowLines(const TInstallation& installation, std::u16
         }
         const bool running = row == TFactRow::TotalPhysicalMemory || row == TFactRow::BootMode;
         const std::string value = running ? "" : Utf8FromUtf16(sheet.Get(row));
-        lines.push_back(Utf8FromUtf16(FactRowCaption(row)) + ":" + (value.empty() ? "" : " " + value));
+        std::string line = Utf8FromUtf16(FactRowCaption(row)) + ":";
+        if (!value.empty()) {
+            line += ' ';
+            line += TerminalSafe(value);
+        }
+        lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -220,7 +281,7 @@ TEST(OfflineToolTest, AsWindowGivesTheTextsTheWindowShows) {
         "Internal Version: 6.1",
         "Processor: Uniprocessor Free",
         "Installation Date: Saturday, May 8, 2010, at 06:15 AM",
-        "Installation Folder: C:\\windows",
+        "Installation Folder: C:\\\\windows",
         "Reg. Organization:",
         "Reg. Owner:",
         "System Boot Type:",
@@ -635,10 +696,22 @@ TEST(OfflineToolTest, TheSystemHiveFromAnotherFile) {
     }
 }
 
+// Whether `bytes` holds a character that text from outside never shows raw, apart from the line ends `allowed`.
+bool HoldsRawEscapedCharacter(const std::string& bytes, std::u16string_view allowed) {
+    const std::u16string units = Utf16FromUtf8(bytes);
+    return std::any_of(units.begin(), units.end(), [allowed](char16_t unit) {
+        return IsEscapedCharacter(unit) && allowed.find(unit) == std::u16string_view::npos;
+    });
+}
+
 TEST(OfflineToolTest, StoredTextReachesATerminalOnlyAsVisibleEscapes) {
     const TTempFolder folder;
     const std::u16string forged =
-        u"Owner\x1b]0;pwned\a\x1b[2J\r\nProduct key (firmware): FAKEK-FAKEK-FAKEK-FAKEK-FAKEK\u2028\u009b";
+        u"Owner\x1b]0;pwned\a\x1b[2J\r\nProduct key (firmware): FAKEK-FAKEK-FAKEK-FAKEK-FAKEK\u2028\u009b"
+        u"\u202egnp.exe\u200b\ufeff Win\\x1b";
+    const std::string shownOwner =
+        "Owner\\x1b]0;pwned\\x07\\x1b[2J\\x0d\\x0aProduct key (firmware): FAKEK-FAKEK-FAKEK-FAKEK-FAKEK"
+        "\\u2028\\u009b\\u202egnp.exe\\u200b\\ufeff Win\\\\x1b";
     const std::vector<std::uint8_t> lone = {'A', 0, 0x00, 0xd8, 'B', 0, '"', 0, 0x3d, 0xd8, 0x00, 0xde, 0, 0};
     TInstallation installation =
         WithCurrentVersionValue(WineLikeInstallation(), "RegisteredOwner", kRegSz, StringData(forged));
@@ -649,19 +722,13 @@ TEST(OfflineToolTest, StoredTextReachesATerminalOnlyAsVisibleEscapes) {
     EXPECT_EQ(text.status, 0) << text.err;
     const std::vector<std::string> lines = Lines(text.out);
     EXPECT_EQ(lines.size(), 16u) << text.out;
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "Reg. Owner: Owner\\x1b]0;pwned\\x07\\x1b[2J\\x0d\\x0a"
-                        "Product key (firmware): FAKEK-FAKEK-FAKEK-FAKEK-FAKEK\\u2028\\x9b"),
-              lines.end())
-        << text.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Reg. Owner: " + shownOwner), lines.end()) << text.out;
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "Reg. Organization: A\xef\xbf\xbd"
                         "B\"\xf0\x9f\x98\x80"),
               lines.end())
         << text.out;
-    for (const char c : text.out) {
-        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << text.out;
-    }
+    EXPECT_FALSE(HoldsRawEscapedCharacter(text.out, u"\n")) << text.out;
 
     // The machine formats carry the exact text (a lone surrogate, which UTF-8 cannot hold, as U+FFFD).
     const json report = json::parse(RunTool({"--json", folder.Path()}).out);
@@ -669,6 +736,86 @@ TEST(OfflineToolTest, StoredTextReachesATerminalOnlyAsVisibleEscapes) {
     EXPECT_EQ(report["facts"][10]["value"],
               "A\xef\xbf\xbd"
               "B\"\xf0\x9f\x98\x80");
+    const std::string csv = RunTool({"--csv", folder.Path()}).out;
+    EXPECT_NE(csv.find(",\"" + Utf8FromUtf16(forged) + "\","), std::string::npos) << csv;
+
+    // On a terminal no such character arrives raw: the text as it is anywhere, the CSV with the text's escapes.
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::u16string_view lineEnds;
+        std::string owner;
+    };
+    const Case cases[] = {
+        {"text", {folder.Path()}, u"\n", "Reg. Owner: " + shownOwner + "\n"},
+        {"CSV", {"--csv", folder.Path()}, u"\r\n", ",\"" + shownOwner + "\","},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRun shown = RunToolOnTerminal(c.arguments, STDOUT_FILENO);
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_FALSE(HoldsRawEscapedCharacter(shown.out, c.lineEnds)) << shown.out;
+        EXPECT_NE(shown.out.find(c.owner), std::string::npos) << shown.out;
+    }
+    EXPECT_EQ(RunToolOnTerminal({folder.Path()}, STDOUT_FILENO).out, text.out);
+}
+
+// Paths that are not UTF-8 keep every byte: no two installations share a source, in any format.
+TEST(OfflineToolTest, EachPathIsItsOwnSourceWhateverItsBytes) {
+    const TTempFolder folder;
+    struct Case {
+        std::string name;
+        std::string source;  // the source in JSON and CSV, after the folder
+        std::string shown;   // on a terminal and in the text's Source line
+    };
+    const Case cases[] = {
+        {"bad\xff", "bad\\xff", "bad\\xff"},          {"bad\xfe", "bad\\xfe", "bad\\xfe"},
+        {"bad\\xff", "bad\\\\xff", "bad\\\\xff"},     {"bad\xc3\xbf", "bad\xc3\xbf", "bad\xc3\xbf"},
+        {"bad\xc2\x85", "bad\xc2\x85", "bad\\u0085"}, {"bad\x85", "bad\\x85", "bad\\x85"},
+    };
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        paths.push_back(folder / c.name);
+        WriteInstallation(paths.back(), Windows7Installation());
+    }
+    const TRun jsonl = RunTool([&] {
+        std::vector<std::string> arguments = {"--jsonl"};
+        arguments.insert(arguments.end(), paths.begin(), paths.end());
+        return arguments;
+    }());
+    EXPECT_EQ(jsonl.status, 0) << jsonl.err;
+    const std::vector<std::string> records = Lines(jsonl.out);
+    ASSERT_EQ(records.size(), std::size(cases));
+    std::vector<std::string> arguments = {"--csv"};
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+    const std::vector<std::string> rows = Lines(RunTool(arguments).out);
+    ASSERT_EQ(rows.size(), 1 + std::size(cases));
+    arguments.erase(arguments.begin());
+    const std::vector<std::string> text = Lines(RunTool(arguments).out);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(json::parse(records[i])["source"], folder.Path() + "/" + cases[i].source);
+        EXPECT_TRUE(rows[1 + i].starts_with("\"WIN7-PC\",\"" + folder.Path() + "/" + cases[i].source + "\",0,"))
+            << rows[1 + i];
+        EXPECT_NE(std::find(text.begin(), text.end(), "Source: " + folder.Path() + "/" + cases[i].shown), text.end());
+    }
+}
+
+// A spreadsheet would run a cell that starts with =, +, - or @: the CSV starts it with an apostrophe, JSON keeps the
+// text as it is.
+TEST(OfflineToolTest, AFormulaLikeValueIsTextInCsvAndExactInJson) {
+    const TTempFolder folder;
+    const std::u16string formula = u"=HYPERLINK(\"http://example.invalid\",\"open\")";
+    TInstallation installation =
+        WithCurrentVersionValue(Windows7Installation(), "RegisteredOwner", kRegSz, StringData(formula));
+    installation = WithCurrentVersionValue(installation, "RegisteredOrganization", kRegSz, StringData(u"-2+3"));
+    WriteInstallation(folder.Path(), installation);
+    const std::string csv = RunTool({"--csv", folder.Path()}).out;
+    EXPECT_NE(csv.find(",\"'-2+3\",\"'=HYPERLINK(\"\"http://example.invalid\"\",\"\"open\"\")\","), std::string::npos)
+        << csv;
+    const json report = json::parse(RunTool({"--json", folder.Path()}).out);
+    EXPECT_EQ(report["facts"][10]["value"], "-2+3");
+    EXPECT_EQ(report["facts"][11]["value"], Utf8FromUtf16(formula));
 }
 
 // `installation` with a value "Mallory" named `name` in the key at `keyPath`: a value the window's lines, which
@@ -685,8 +832,8 @@ TEST(OfflineToolTest, HostileHives) {
         TInstallation installation;
         std::function<void(const THivePaths&)> spoil;
         int status;
-        // Filled in from the hive paths: the exact standard error; standard output is the window's lines when
-        // the status is 0.
+        // Filled in from the hive paths: the exact standard error (where a backslash is doubled); standard output
+        // is the window's lines when the status is 0.
         std::function<std::string(const THivePaths&)> err;
     };
     const auto none = [](const THivePaths&) { return std::string(); };
@@ -726,7 +873,8 @@ TEST(OfflineToolTest, HostileHives) {
          0,
          [](const THivePaths& h) {
              return "brennow-offline: warning: " + h.software +
-                    ": holds more than one value named \"RegisteredOwner\" in Microsoft\\Windows NT\\CurrentVersion: "
+                    ": holds more than one value named \"RegisteredOwner\" in Microsoft\\\\Windows "
+                    "NT\\\\CurrentVersion: "
                     "the first listed is read\n";
          }},
         {"SOFTWARE not cleanly written", Windows7Installation(),
@@ -744,7 +892,7 @@ TEST(OfflineToolTest, HostileHives) {
          1,
          [](const THivePaths& h) {
              return "brennow-offline: " + h.software +
-                    ": not a SOFTWARE hive (it has no Microsoft\\Windows NT\\CurrentVersion key)\n";
+                    ": not a SOFTWARE hive (it has no Microsoft\\\\Windows NT\\\\CurrentVersion key)\n";
          }},
         {"a SYSTEM hive given as SOFTWARE",
          SystemHiveAsSoftwareInstallation(),
@@ -752,7 +900,7 @@ TEST(OfflineToolTest, HostileHives) {
          1,
          [](const THivePaths& h) {
              return "brennow-offline: " + h.software +
-                    ": not a SOFTWARE hive (it has no Microsoft\\Windows NT\\CurrentVersion key)\n";
+                    ": not a SOFTWARE hive (it has no Microsoft\\\\Windows NT\\\\CurrentVersion key)\n";
          }},
     };
     for (const Case& c : cases) {
@@ -779,7 +927,7 @@ TEST(OfflineToolTest, HostileHives) {
         if (c.status == 0) {
             EXPECT_EQ(record["warnings"].size(), static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n')));
         } else {
-            EXPECT_EQ("brennow-offline: " + record["error"].get<std::string>() + "\n", err);
+            EXPECT_EQ(ProgramLine("brennow-offline", record["error"].get<std::string>()), err);
         }
     }
 }
@@ -1196,6 +1344,8 @@ TEST(OfflineToolTest, CommandLine) {
         {{"--unknown\x1b[2J"}, 3, "brennow-offline: unknown option '--unknown\\x1b[2J' (see --help)\n"},
         {{"--version"}, 0, ""},
         {{"--help"}, 0, ""},
+        {{"-h"}, 0, ""},
+        {{"-?"}, 0, ""},
         {{"--", "-dash"}, 1, "brennow-offline: -dash: no such file or folder\n"},
     };
     for (const Case& c : cases) {
@@ -1210,6 +1360,50 @@ TEST(OfflineToolTest, CommandLine) {
         EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
     }
     EXPECT_EQ(RunTool({"--version"}).out, "brennow-offline 1.0.0\n");
+    for (const char* alias : {"-h", "-?"}) {
+        EXPECT_EQ(RunTool({alias}).out, help.out) << alias;
+    }
+}
+
+// Standard output that cannot be written (a full disk) is one line on standard error and status 1, whatever was
+// to be written.
+TEST(OfflineToolTest, AnOutputThatCannotBeWrittenIsOneLineAndStatus1) {
+    const TTempFolder folder;
+    WriteInstallation(folder / "vol", Windows7Installation());
+    const std::string volume = folder / "vol";
+    const std::vector<std::string> cases[] = {
+        {"--help"}, {"--version"}, {volume}, {"--json", volume}, {"--csv", volume}, {"--jsonl", volume, volume},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const TRun run = RunTool(arguments, {}, 0, "/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "brennow-offline: cannot write the output: No space left on device\n");
+    }
+}
+
+// With several installations and standard error a terminal, the run ends with one line that sums it up; in a file
+// or a pipe, and for one installation, there is none.
+TEST(OfflineToolTest, ABatchOnATerminalEndsWithItsSummary) {
+    const TTempFolder folder;
+    WriteInstallation(folder / "seven", Windows7Installation());
+    WriteInstallation(folder / "ten", Windows10Installation());
+    const THivePaths bad = WriteInstallation(
+        folder / "bad", WithCurrentVersionValue(Windows7Installation(), "InstallDate", kRegSz, StringData(u"x")));
+    const std::vector<std::string> batch = {"--jsonl", folder / "seven", folder / "absent", bad.software,
+                                            folder / "ten"};
+    const std::string summary = "brennow-offline: 2 read, 1 with bad values, 1 failed\n";
+
+    const TRun shown = RunToolOnTerminal(batch, STDERR_FILENO);
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(Lines(shown.out).size(), 4u);
+    EXPECT_TRUE(shown.err.ends_with(summary)) << shown.err;
+    EXPECT_EQ(shown.err.find(summary), shown.err.size() - summary.size()) << "said once: " << shown.err;
+
+    EXPECT_EQ(RunTool(batch).err.find(" read, "), std::string::npos);
+    const TRun one = RunToolOnTerminal({folder / "seven"}, STDERR_FILENO);
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.err, "");
 }
 
 }  // namespace

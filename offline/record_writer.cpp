@@ -15,16 +15,14 @@ constexpr char kProgram[] = "brennow-offline";
 
 }  // namespace
 
-TRecordWriter::TRecordWriter(std::FILE* out, TReportFormat format, bool several, bool csvHeader)
-    : out_(out), format_(format), several_(several), csvHeader_(csvHeader) {}
+TRecordWriter::TRecordWriter(std::FILE* out, TReportFormat format, bool several, bool csvHeader, bool outIsTerminal)
+    : out_(out), format_(format), several_(several), csvHeader_(csvHeader), outIsTerminal_(outIsTerminal) {}
 
 std::string TRecordWriter::Header() const {
     if (format_ != TReportFormat::Csv || !csvHeader_ || written_) {
         return {};
     }
-    const int fd = fileno(out_);
-    const bool terminal = fd >= 0 && isatty(fd) == 1;
-    return (terminal ? "" : kCsvByteOrderMark) + ReportCsvHeader();
+    return (outIsTerminal_ ? "" : kCsvByteOrderMark) + ReportCsvHeader();
 }
 
 void TRecordWriter::Finish() {
@@ -35,7 +33,8 @@ void TRecordWriter::Finish() {
 }
 
 void TRecordWriter::Write(const TReport& report) {
-    std::string text = Header() + ReportRecord(report, format_, false);
+    std::string text =
+        Header() + ReportRecord(report, format_, false, outIsTerminal_ ? TCsvCells::TerminalSafe : TCsvCells::Exact);
     if (format_ == TReportFormat::Text && several_ && report.status != kExitFailure) {
         text = "Source: " + TerminalSafe(std::string_view(report.source)) + "\n" + text + "\n";
     }
@@ -104,4 +103,15 @@ void TMessages::ClearProgress() {
         std::fputs("\r\x1b[K", err_);
         progressShown_ = false;
     }
+}
+
+void TMessages::Summary(const TBatchTally& tally) {
+    if (terminal_) {
+        Line(std::to_string(tally.read) + " read, " + std::to_string(tally.badValues) + " with bad values, " +
+             std::to_string(tally.failed) + " failed");
+    }
+}
+
+void TBatchTally::Add(int status) {
+    ++(status == kExitFailure ? failed : status == kExitBadValue ? badValues : read);
 }

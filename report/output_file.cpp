@@ -73,6 +73,24 @@ bool MoveOver(const std::u16string& from, const std::u16string& to) {
     }
 }
 
+// The device namespace, where Windows puts the names it keeps for devices (the full path of "NUL" or "COM1" is
+// "\\.\NUL", "\\.\COM1") and where named pipes live.
+bool IsDevicePath(std::u16string_view fullPath) {
+    return fullPath.starts_with(u"\\\\.\\");
+}
+
+// A device cannot be replaced by a rename: the bytes go to it as they are.
+void WriteToDevice(std::u16string_view path, const std::string& shown, std::string_view bytes) {
+    const std::u16string terminated(path);
+    const TKernelHandle device =
+        FileHandle(CreateFileW(Wide(terminated), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!device || !WriteAllBytes(device.get(), bytes)) {
+        const DWORD error = GetLastError();
+        throw EOutputError("cannot write " + shown + ": " + SystemErrorText(error));
+    }
+}
+
 }  // namespace
 
 std::u16string ExtendedLengthPath(std::u16string_view fullPath) {
@@ -87,10 +105,19 @@ std::u16string ExtendedLengthPath(std::u16string_view fullPath) {
 
 void WriteFileWhole(std::u16string_view path, std::string_view bytes) {
     const std::string shown = Utf8FromUtf16(path);
-    const std::u16string target = ExtendedLengthPath(FullPath(path));
+    const std::u16string fullPath = FullPath(path);
+    if (IsDevicePath(fullPath)) {
+        WriteToDevice(path, shown, bytes);
+        return;
+    }
+    const std::u16string target = ExtendedLengthPath(fullPath);
     const std::size_t slash = target.find_last_of(u'\\');
     if (slash == std::u16string::npos || slash + 1 == target.size()) {
         throw EOutputError("cannot write " + shown + ": not a file name");
+    }
+    const DWORD attributes = GetFileAttributesW(Wide(target));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw EOutputError("cannot write " + shown + ": it is a folder");
     }
     std::u16string temporary;
     TKernelHandle file = CreateTemporaryFile(target.substr(0, slash + 1), temporary);

@@ -34,7 +34,8 @@ constexpr TOption kOptions[] = {
      kFormatGroup},
     {kCsv, "--csv", "",
      "CSV for Excel: UTF-8 with a byte order mark, a header line, one row;\n"
-     "fields quoted, lines ended with CR LF",
+     "fields quoted, lines ended with CR LF; a text that would start a formula\n"
+     "(=, +, -, @, TAB, CR) after an apostrophe; on a console, with escapes",
      kFormatGroup},
     {kNoHeader, "--no-header", "", "CSV without the header line and the byte order mark, to append to a file"},
     {kAsWindow, "--as-window", "",
@@ -48,9 +49,11 @@ constexpr TOption kOptions[] = {
     {kFirmwareTable, "--firmware-table", "FILE", "the same from an MSDM table dumped to FILE"},
     {kOutput, "--output", "FILE",
      "write to FILE instead of standard output, whole or not at all: a temporary\n"
-     "file in the same folder, then renamed over FILE (UNC and long paths work)"},
-    {kHelp, "--help", "", "this text", 0, true},
+     "file in the same folder, then renamed over FILE (UNC and long paths work);\n"
+     "a device (NUL, CON, \\\\.\\pipe\\NAME) is written to directly"},
+    {kHelp, "--help", "", "this text (also -h, -? and /?)", 0, true},
     {kHelp, "-h", "", "", 0, true},
+    {kHelp, "-?", "", "", 0, true},
     {kHelp, "/?", "", "", 0, true},
     {kVersion, "--version", "", "the version", 0, true},
 };
@@ -68,7 +71,7 @@ machine form (the date in UTC, memory in bytes).
 
 constexpr char kHelpEnd[] = R"help(
 Text is one "Caption: value" line per fact in the window's order; characters that could control a
-terminal are shown as escapes (\x1b). On a console any name shows as it is; redirected or written to a
+terminal or disguise a text are shown as escapes (\x1b, \u202e), a backslash as \\. On a console any name shows as it is; redirected or written to a
 file, text is UTF-8 with CR LF line ends. Warnings and errors go to standard error, one line each.
 
 Exit status:

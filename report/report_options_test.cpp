@@ -84,7 +84,7 @@ TEST(ReportOptionsTest, AWrongCommandLineIsNamedInOneLine) {
 }
 
 TEST(ReportOptionsTest, HelpAndVersionWin) {
-    for (const std::u16string_view help : {u"--help", u"-h", u"/?"}) {
+    for (const std::u16string_view help : {u"--help", u"-h", u"-?", u"/?"}) {
         const std::vector<std::u16string> arguments = {u"--json", std::u16string(help), u"--unknown"};
         const std::optional<std::string> text = ParseReportCommandLine(arguments).text;
         ASSERT_TRUE(text);

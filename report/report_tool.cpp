@@ -45,7 +45,8 @@ TReport MakeReport(const TReportOptions& options, TReportMachine& machine) {
 }
 
 std::string FormatReport(const TReport& report, const TReportOptions& options, bool console) {
-    const std::string record = ReportRecord(report, options.format, options.csvHeader);
+    const std::string record =
+        ReportRecord(report, options.format, options.csvHeader, console ? TCsvCells::TerminalSafe : TCsvCells::Exact);
     if (options.format == TReportFormat::Csv) {
         // Excel takes a CSV file for UTF-8 only with the mark; a console shows it as a stray character.
         return options.csvHeader && !console ? kCsvByteOrderMark + record : record;

@@ -28,7 +28,7 @@ struct TReportMachine {
 TReport MakeReport(const TReportOptions& options, TReportMachine& machine);
 
 // The report in the options' format, for a console or for a file or pipe (`console` false): a byte order mark
-// before a CSV header, CR LF line ends in text.
+// before a CSV header, CR LF line ends in text; on a console, CSV cells escaped as the text is.
 std::string FormatReport(const TReport& report, const TReportOptions& options, bool console);
 
 // Writes "brennow-report: text" to standard error, the text terminal-safe; a failure there (out of memory

@@ -373,7 +373,7 @@ TEST(ReportEndToEndTest, CsvParsesWithItsHeaderForExcelAndWithoutForAppending) {
 TEST(ReportEndToEndTest, TextIsSafeOnATerminalAndJsonCarriesTheExactText) {
     const std::u16string hostile =
         u"Ada\x1b]0;owned\x07\x1b[2J\r\nProduct key (firmware): FAKEK-FAKEK-FAKEK-FAKEK-FAKEK"
-        u"\x85\u2028\u2029\x7f\x01 end";
+        u"\x85\u2028\u2029\x7f\x01\u202e\u200b\ufeff Win\\x1b end";
     const TPlantedValue owner(u"RegisteredOwner", hostile);
 
     const TReportRun text = RunReport({});
@@ -382,10 +382,14 @@ TEST(ReportEndToEndTest, TextIsSafeOnATerminalAndJsonCarriesTheExactText) {
         EXPECT_TRUE(c >= 0x20 || c == '\r' || c == '\n') << "control byte " << int{c};
         EXPECT_NE(c, 0x7f);
     }
-    for (const char* raw : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
-        EXPECT_EQ(text.out.find(raw), std::string::npos) << "a raw C1 control or line separator";
+    for (const char* raw :
+         {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAE", "\xE2\x80\x8B", "\xEF\xBB\xBF"}) {
+        EXPECT_EQ(text.out.find(raw), std::string::npos) << "a raw C1 control, separator or format control";
     }
     const std::vector<std::string> lines = CrLfLines(text.out);
+    const std::string shownOwner = "Reg. Owner: " + TerminalSafe(hostile);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), shownOwner), lines.end()) << text.out;
+    EXPECT_NE(shownOwner.find("\\u202e\\u200b\\ufeff Win\\\\x1b end"), std::string::npos) << shownOwner;
     EXPECT_EQ(lines.size(), TextLinesOfThisMachine());
     for (const std::string& line : lines) {
         EXPECT_NE(line.rfind("Product key (firmware)", 0), 0u) << "a forged line: " << line;
@@ -456,6 +460,11 @@ TEST(ReportEndToEndTest, HelpVersionAndWrongCommandLines) {
     const TReportRun version = RunReport({L"--version"});
     EXPECT_EQ(version.status, 0u);
     EXPECT_EQ(version.out, "brennow-report 1.0.0\r\n");
+    for (const wchar_t* alias : {L"-h", L"-?", L"/?"}) {
+        const TReportRun run = RunReport({alias});
+        EXPECT_EQ(run.status, 0u) << Utf8(FromWide(alias));
+        EXPECT_EQ(run.out, help.out) << Utf8(FromWide(alias));
+    }
 
     const std::vector<std::wstring> wrong[] = {
         {L"--xml"}, {L"--json", L"--csv"}, {L"--no-header"}, {L"--output"}, {L"C:\\Windows"}, {L"--output=", L"--json"},
@@ -514,12 +523,13 @@ TEST(ReportEndToEndTest, AnOutputThatCannotBeWrittenGivesStatus1AndLeavesNothing
     struct TCase {
         const char* name;
         std::wstring output;
+        std::string why;  // the end of the line, when the system's own words are not what it says
     };
     const TCase cases[] = {
-        {"a folder that does not exist", folder / L"missing\\PC.txt"},
-        {"a folder in the file's place", folder / L"a folder"},
+        {"a folder that does not exist", folder / L"missing\\PC.txt", ""},
+        {"a folder in the file's place", folder / L"a folder", "it is a folder"},
         // The temporary file can be made there, the name cannot.
-        {"a name Windows does not allow", folder / L"PC<1>.txt"},
+        {"a name Windows does not allow", folder / L"PC<1>.txt", ""},
     };
     const std::set<std::wstring> before = TTestFolder::Names(folder.Path());
     for (const TCase& c : cases) {
@@ -529,9 +539,59 @@ TEST(ReportEndToEndTest, AnOutputThatCannotBeWrittenGivesStatus1AndLeavesNothing
         EXPECT_EQ(run.out, "");
         const std::vector<std::string> lines = CrLfLines(run.err);
         ASSERT_EQ(lines.size(), 1u) << run.err;
-        EXPECT_EQ(lines[0].rfind("brennow-report: cannot write " + Utf8(FromWide(c.output)) + ": ", 0), 0u) << lines[0];
+        // Standard error shows the path's backslashes doubled, as every text from outside.
+        const std::string start = "brennow-report: cannot write " + TerminalSafe(Utf8(FromWide(c.output))) + ": ";
+        EXPECT_EQ(lines[0].rfind(start, 0), 0u) << lines[0];
+        if (!c.why.empty()) {
+            EXPECT_EQ(lines[0], start + c.why);
+        }
         EXPECT_EQ(TTestFolder::Names(folder.Path()), before) << "something was left behind";
         EXPECT_TRUE(TTestFolder::Names(folder / L"a folder").empty());
+    }
+}
+
+// A device is written to as it is: no temporary file beside it, nothing refused.
+TEST(ReportEndToEndTest, AnOutputDeviceIsWrittenToDirectly) {
+    for (const wchar_t* device : {L"NUL", L"\\\\.\\NUL"}) {
+        SCOPED_TRACE(Utf8(FromWide(device)));
+        const TReportRun run = RunReport({L"--json", L"--output", device});
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// Standard output that takes nothing: one line on standard error and status 1, whatever was to be written. A pipe
+// whose reader is gone fails on any Windows; a full device where Wine gives one (Linux's /dev/full as Z:).
+TEST(ReportEndToEndTest, AStandardOutputThatCannotBeWrittenIsOneLineAndStatus1) {
+    struct TOutput {
+        const char* name;
+        TKernelHandle handle;
+    };
+    std::vector<TOutput> outputs;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    ASSERT_TRUE(CreatePipe(&read, &write, &inherit, 0)) << "error " << GetLastError();
+    CloseHandle(read);
+    outputs.push_back({"a pipe nobody reads", TKernelHandle(write)});
+    if (TKernelHandle full = FileHandle(CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                    &inherit, OPEN_EXISTING, 0, nullptr))) {
+        outputs.push_back({"a full device", std::move(full)});
+    } else {
+        EXPECT_FALSE(RunsUnderWine()) << "Wine opened no Z:\\dev\\full, error " << GetLastError();
+    }
+    const std::vector<std::wstring> cases[] = {{L"--help"}, {L"--version"}, {}, {L"--json"}, {L"--csv"}};
+    for (const TOutput& output : outputs) {
+        for (const std::vector<std::wstring>& arguments : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << output.name << ", " << (arguments.empty() ? "text" : Utf8(FromWide(arguments[0]))));
+            const TReportRun run = RunReport(arguments, output.handle.get());
+            EXPECT_EQ(run.status, 1u);
+            const std::vector<std::string> lines = CrLfLines(run.err);
+            ASSERT_EQ(lines.size(), 1u) << run.err;
+            EXPECT_EQ(lines[0].rfind("brennow-report: cannot write to standard output: ", 0), 0u) << lines[0];
+        }
     }
 }
 

@@ -61,10 +61,12 @@ std::wstring QuotedArgument(const std::wstring& argument) {
     return quoted + L"\"";
 }
 
-TStartedReport::TStartedReport(const std::vector<std::wstring>& arguments) {
+TStartedReport::TStartedReport(const std::vector<std::wstring>& arguments, HANDLE out) {
     TKernelHandle outWrite;
     TKernelHandle errWrite;
-    MakePipe(out_, outWrite);
+    if (out == nullptr) {
+        MakePipe(out_, outWrite);
+    }
     MakePipe(err_, errWrite);
     std::wstring commandLine = QuotedArgument(ReportExe());
     for (const std::wstring& argument : arguments) {
@@ -74,7 +76,7 @@ TStartedReport::TStartedReport(const std::vector<std::wstring>& arguments) {
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullptr;
-    startup.hStdOutput = outWrite.get();
+    startup.hStdOutput = out == nullptr ? outWrite.get() : out;
     startup.hStdError = errWrite.get();
     PROCESS_INFORMATION process{};
     // Wine now and then refuses one of many processes started at once with ERROR_INTERNAL_ERROR before the
@@ -102,7 +104,9 @@ TReportRun TStartedReport::Finish() {
     }
     // Both pipes at once, so that a full one never stalls the child.
     std::thread errReader([&] { run.err = ReadAll(err_.get()); });
-    run.out = ReadAll(out_.get());
+    if (out_) {
+        run.out = ReadAll(out_.get());
+    }
     errReader.join();
     if (WaitForSingleObject(process_.get(), kWaitMs) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "the report program did not end";
@@ -112,8 +116,8 @@ TReportRun TStartedReport::Finish() {
     return run;
 }
 
-TReportRun RunReport(const std::vector<std::wstring>& arguments) {
-    return TStartedReport(arguments).Finish();
+TReportRun RunReport(const std::vector<std::wstring>& arguments, HANDLE out) {
+    return TStartedReport(arguments, out).Finish();
 }
 
 std::vector<std::string> CrLfLines(const std::string& text) {

@@ -19,10 +19,11 @@ struct TReportRun {
     std::string err;
 };
 
-// A started brennow-report.exe; Finish waits for it and collects what it wrote.
+// A started brennow-report.exe; Finish waits for it and collects what it wrote. Its standard output is a pipe the
+// test reads, or `out` (an inheritable handle) when one is given.
 class TStartedReport {
   public:
-    explicit TStartedReport(const std::vector<std::wstring>& arguments);
+    explicit TStartedReport(const std::vector<std::wstring>& arguments, HANDLE out = nullptr);
     TStartedReport(TStartedReport&&) = default;
     TStartedReport& operator=(TStartedReport&&) = default;
     ~TStartedReport() = default;
@@ -34,7 +35,7 @@ class TStartedReport {
     TKernelHandle err_;
 };
 
-TReportRun RunReport(const std::vector<std::wstring>& arguments);
+TReportRun RunReport(const std::vector<std::wstring>& arguments, HANDLE out = nullptr);
 
 // The command line that gives a program exactly `arguments` (the rules of CommandLineToArgvW and the C runtime).
 std::wstring QuotedArgument(const std::wstring& argument);
