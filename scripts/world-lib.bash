@@ -62,7 +62,10 @@ world_as_account() {
 world_as_root() {
     getent passwd "$world_account" >/dev/null ||
         world_fail "root's worlds run as the user $world_account, which scripts/deps makes: run it first"
-    world_account_prefix=(setpriv --reuid="$world_account" --regid="$world_account" --clear-groups --inh-caps=-all --)
+    # Changing the user clears a parent-death signal; it is set again, so that the verb still ends with its
+    # caller (a script that started it that way, as scripts/test does).
+    world_account_prefix=(setpriv --reuid="$world_account" --regid="$world_account" --clear-groups --inh-caps=-all
+        --pdeathsig KILL --)
     if [[ ${1:-} == __reveal ]]; then
         shift
         world_reveal_project
@@ -271,7 +274,8 @@ world_stop() {
 }
 
 # Starts a world in DIR that lives until "stop DIR" or until the process that called this script ends.
-# Prints the start-up log and fails if the world does not come up.
+# Prints the start-up log and fails if the world does not come up: status 2 when its keeper ended without a
+# word (it was killed: no reason to try again), else 1.
 world_start() {
     local dir=$1
     shift
@@ -293,6 +297,7 @@ world_start() {
     fi
     echo "$world_name: the world in $dir did not start; its log:" >&2
     tail -n 60 "$dir/start.log" | world_show >&2
+    [[ -n $line ]] || return 2
     return 1
 }
 

@@ -246,29 +246,23 @@ kill_at() {
     kill -KILL "$target"
     wait_gone pid "$pidns"
     wait_gone user "$userns"
-    # "start" tries once more after a failed attempt: its owner ends that one (a paused keeper resumed to see it).
-    kill -KILL -- -"$owner" 2>/dev/null || true
-    local pid
-    for pid in $(pgrep -f -- "world-keeper keep $dir "); do
-        kill -CONT "$pid"
-    done
     wait_no_process "world-keeper keep $dir "
     wait_no_process "__hold $dir"
     [[ -z $(mounts_under "$dir") ]]
     [[ -z $(host_binfmt_entries) ]]
+    kill -KILL -- -"$owner" 2>/dev/null || true
 }
 
-# Each case "WHAT POINT" of CASES in a world of SCRIPT of its own, all started at once.
+# Each case "WHAT POINT" of CASES in a world of SCRIPT of its own, one after the other (a world killed early
+# costs little; one left booting beside the others would slow them all).
 kill_cases() {
-    local script=$1 prefix=$2 i
+    local script=$1 prefix=$2 i owner
     shift 2
-    local cases=("$@") owners=()
-    for i in "${!cases[@]}"; do
-        owners[i]=$(start_to_kill "$script" "$work/$prefix$i" "${cases[i]#* }")
-    done
+    local cases=("$@")
     for i in "${!cases[@]}"; do
         echo "# case: ${cases[i]}" >&3
-        kill_at "$work/$prefix$i" "${owners[i]}" "${cases[i]%% *}" "${cases[i]#* }"
+        owner=$(start_to_kill "$script" "$work/$prefix$i" "${cases[i]#* }")
+        kill_at "$work/$prefix$i" "$owner" "${cases[i]%% *}" "${cases[i]#* }"
     done
 }
 
