@@ -3,10 +3,11 @@
 # A world is a bubblewrap sandbox run by an unprivileged user: user, mount, PID, IPC, UTS, network and
 # cgroup namespaces of its own, where its root is that user and holds no capability, no new user namespace
 # can be made, and no process has a controlling terminal (a new session). Its file system is built from
-# nothing: the system's folders (the machine's, or a chroot's) and the project read-only, a fresh /dev
+# nothing: the system's folders (the machine's, or a Debian tree's) and the project read-only, a fresh /dev
 # (null, zero, full, random, urandom, tty, shm; no console), /proc and /tmp, and one writable folder of its
-# own (DIR/shared), which the machine reads only from inside another sandbox (world_picture). Root never runs a world: it
-# first becomes the world account (brennow-world, made by scripts/deps), which owns what worlds make.
+# own (DIR/shared), which the machine reads only from inside another sandbox (world_picture). Root never
+# runs a world: it first becomes the world account (brennow-world, made by scripts/deps), which owns what
+# worlds make.
 #
 # A world lives exactly as long as its keeper (scripts/world-keeper): a pipe only the keeper writes to ends
 # the world's first command, and with it every process of the world, whenever the keeper ends; the keeper
@@ -17,8 +18,8 @@
 # The sourcing script sets world_name (for messages), world_script (its own path) and world_env (the
 # variables a Windows program runs with), and defines world_sandbox DIR ARGS..., which sets world_command to
 # the bwrap command line (from world_bwrap) that runs "__hold DIR ARGS..." or "__once ARGS...", and
-# world_serve ARGS..., which makes the Wine prefix inside the world. Every function this file defines, and every variable it sets
-# for its callers, is named world_*.
+# world_serve ARGS..., which makes the Wine prefix inside the world. Every function this file defines, and
+# every variable it sets for its callers, is named world_*.
 
 # (Set by the sourcing script.)
 # shellcheck disable=SC2154
