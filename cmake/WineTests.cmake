@@ -49,15 +49,17 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING AND BRENNOW_WOW64_WORLD AND BRENNOW
 
     # The worlds' own scripts: what a world's program can reach, kills at each step of a start, folders and
     # trees they did not make, two at once. The run's two worlds are one of each pair; it runs after the
-    # WOW64 cases, so that its worlds do not compete with theirs.
+    # end-to-end cases, so that its worlds do not compete with theirs.
     find_program(BRENNOW_BATS bats)
     if(BRENNOW_BATS)
         add_test(NAME world_scripts_tests COMMAND ${BRENNOW_BATS} ${PROJECT_SOURCE_DIR}/scripts/tests/worlds.bats)
+        set(worlds "BRENNOW_TEST_WINE_SESSION=${BRENNOW_WINE_SESSION}"
+                   "BRENNOW_TEST_WOW64_WORLD=${BRENNOW_WOW64_WORLD_DIR}")
+        set(endToEnd shell_end_to_end_tests report_end_to_end_tests shell_end_to_end_tests_wow64
+                     report_end_to_end_tests_wow64)
         set_tests_properties(
-            world_scripts_tests
-            PROPERTIES FIXTURES_REQUIRED "wine_session;wow64_world" DEPENDS shell_end_to_end_tests_wow64 TIMEOUT 600
-                       LABELS wine ENVIRONMENT
-                       "BRENNOW_TEST_WINE_SESSION=${BRENNOW_WINE_SESSION};BRENNOW_TEST_WOW64_WORLD=${BRENNOW_WOW64_WORLD_DIR}")
+            world_scripts_tests PROPERTIES FIXTURES_REQUIRED "wine_session;wow64_world" DEPENDS "${endToEnd}"
+                                           TIMEOUT 1500 LABELS wine ENVIRONMENT "${worlds}")
     endif()
 endif()
 

@@ -115,9 +115,11 @@ processes_in() {
     return 0
 }
 
+# (The bounds are generous: killed processes in the middle of disk work end only when that work does, which a
+# busy disk delays.)
 wait_gone() {
     local kind=$1 ns=$2 _
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         [[ -z $(processes_in "$kind" "$ns") ]] && return 0
         sleep 0.1
     done
@@ -127,7 +129,7 @@ wait_gone() {
 
 wait_no_process() {
     local text=$1 _
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         pgrep -f -- "$text" >/dev/null || return 0
         sleep 0.1
     done
@@ -224,9 +226,13 @@ start_to_kill() {
 kill_at() {
     local dir=$1 owner=$2 what=$3 point=$4 keeper init pidns userns target _
     keeper=$(find_process "world-keeper keep $dir ")
-    init=$(world_init "$dir")
-    pidns=$(readlink "/proc/$init/ns/pid")
-    userns=$(readlink "/proc/$init/ns/user")
+    # (Found once it runs the world's own command; bwrap's processes before it come and go.)
+    for _ in $(seq 600); do
+        init=$(world_init "$dir")
+        pidns=$(readlink "/proc/$init/ns/pid") && userns=$(readlink "/proc/$init/ns/user") &&
+            [[ $(cat "/proc/$init/comm" 2>/dev/null) == bash ]] && break
+        sleep 0.1
+    done
     case $point in
     forked | sandboxed | ready)
         for _ in $(seq 1800); do
