@@ -273,10 +273,10 @@ kill_cases() {
 }
 
 @test "a kill at any step of a start leaves no process, mount or lock" {
+    # (The world's first process killed, and its owner ended, are cases of the PID test and of two_at_once.)
     kill_cases "$scripts/wine-session" k \
         "keeper forked" "keeper sandboxed" "keeper == starting the display" "keeper == starting wineserver" \
-        "keeper == creating the prefix" "keeper ready" "sandbox == creating the prefix" \
-        "first == starting wineserver" "owner == creating the prefix"
+        "keeper == creating the prefix" "keeper ready" "sandbox == starting the display"
     # The name is free again: a new world starts in the same folder.
     "$scripts/wine-session" start "$work/k0" 3>&-
     "$scripts/wine-session" stop "$work/k0"
