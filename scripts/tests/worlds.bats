@@ -32,7 +32,33 @@ teardown() {
             "$scripts/wine-session" stop "$dir" || true
         fi
     done
+    # What was given to a subordinate ID goes through the namespace that maps it.
+    if [[ $(id -u) -ne 0 ]]; then
+        while read -r dir; do
+            chmod 777 "$(dirname "$dir")"
+            mmdebstrap --unshare-helper rm -rf "$dir"
+        done < <(find "$work" -mindepth 1 ! -user "$(id -u)" -prune)
+    fi
     rm -rf --one-file-system "$work"
+}
+
+# Gives the folder DIR (its parent the caller's) to another user: nobody, for root; for any other user, the
+# second of its subordinate IDs, through the user namespace mmdebstrap makes (which maps them), where a copy
+# is made and given away.
+give_away() {
+    local dir=$1 parent mode
+    if [[ $(id -u) -eq 0 ]]; then
+        chown -R nobody: "$dir"
+        return 0
+    fi
+    parent=$(dirname "$dir")
+    mode=$(stat -c %a "$parent")
+    mv "$dir" "$dir.mine"
+    chmod 777 "$parent"
+    # shellcheck disable=SC2016 # (expanded by the inner shell)
+    mmdebstrap --unshare-helper sh -c 'cp -a "$1.mine" "$1" && chown -R 1:1 "$1"' given "$dir"
+    chmod "$mode" "$parent"
+    rm -rf "$dir.mine"
 }
 
 needs_tree() {
@@ -345,7 +371,7 @@ kill_cases() {
         [[ $case == unfinished ]] || touch "$folder/.brennow-ready"
         chown -R "$world_user:" "$work/$case"
         case $case in
-        other-owner) chown -R nobody: "$folder" ;;
+        other-owner) give_away "$folder" ;;
         group-writable-parent) chmod 775 "$work/$case/parent" ;;
         esac
         run env BRENNOW_WOW64_ROOT="$folder" "$scripts/wow64-world" start "$work/$case/world"
@@ -366,7 +392,7 @@ kill_cases() {
     touch "$work/theirs/.brennow-world"
     echo keep >"$work/victim"
     ln -s "$work/victim" "$work/theirs/start.log"
-    chown -R nobody "$work/theirs"
+    give_away "$work/theirs"
     local script folder
     for script in wine-session wow64-world; do
         for folder in mine empty theirs; do
