@@ -46,17 +46,20 @@ teardown() {
 # second of its subordinate IDs, through the user namespace mmdebstrap makes (which maps them), where a copy
 # is made and given away.
 give_away() {
-    local dir=$1 parent mode
+    local dir=$1 parent mode own
     if [[ $(id -u) -eq 0 ]]; then
         chown -R nobody: "$dir"
         return 0
     fi
     parent=$(dirname "$dir")
     mode=$(stat -c %a "$parent")
+    own=$(stat -c %a "$dir")
+    # Readable there, where the caller's files are no one's; the folder's own mode is given back.
+    chmod -R a+rX "$dir"
     mv "$dir" "$dir.mine"
     chmod 777 "$parent"
     # shellcheck disable=SC2016 # (expanded by the inner shell)
-    mmdebstrap --unshare-helper sh -c 'cp -a "$1.mine" "$1" && chown -R 1:1 "$1"' given "$dir"
+    mmdebstrap --unshare-helper sh -c 'cp -a "$1.mine" "$1" && chown -R 1:1 "$1" && chmod "$2" "$1"' given "$dir" "$own"
     chmod "$mode" "$parent"
     rm -rf "$dir.mine"
 }
