@@ -1,5 +1,5 @@
 # Windows tests run on the 64-bit build under wine64; the shipped 32-bit build runs only in the WOW64 world
-# (scripts/wow64-world, 64-bit and 32-bit Wine in a chroot), started by 64-bit tests.
+# (scripts/wow64-world, 64-bit and 32-bit Wine in a Debian tree), started by 64-bit tests.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     set(BRENNOW_CAN_RUN_WINDOWS ON)
 else()
@@ -19,10 +19,10 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING)
     set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session)
 endif()
 
-# The shipped 32-bit program, run as on 64-bit Windows: wine64 and wine32 in a chroot, the 32-bit side
-# under qemu-i386 registered in the world's own binfmt_misc instance. Needs root (chroot) and a kernel with
+# The shipped 32-bit program, run as on 64-bit Windows: wine64 and wine32 in a Debian tree, the 32-bit side
+# under qemu-i386 registered in the world's own binfmt_misc instance. Needs user namespaces and a kernel with
 # binfmt_misc per user namespace (6.7 or later) unless it runs i386 code itself; the first start makes the
-# chroot (minutes).
+# tree (minutes).
 set(BRENNOW_WOW64_WORLD_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/wow64-world)
 execute_process(COMMAND ${BRENNOW_WOW64_WORLD_SCRIPT} check RESULT_VARIABLE brennowWow64Check
                 ERROR_VARIABLE brennowWow64Why ERROR_STRIP_TRAILING_WHITESPACE)
@@ -31,7 +31,7 @@ if(brennowWow64Check EQUAL 0)
 else()
     set(brennowWow64Default OFF)
 endif()
-option(BRENNOW_WOW64_WORLD "Run the shipped 32-bit program's end-to-end tests in a WOW64 Wine world (root only)"
+option(BRENNOW_WOW64_WORLD "Run the shipped 32-bit program's end-to-end tests in a WOW64 Wine world"
        ${brennowWow64Default})
 if(WIN32 AND NOT BRENNOW_WOW64_WORLD AND BRENNOW_WIN32_EXE)
     if(NOT brennowWow64Check EQUAL 0)
@@ -47,16 +47,19 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING AND BRENNOW_WOW64_WORLD AND BRENNOW
     set_tests_properties(wow64_world_start PROPERTIES FIXTURES_SETUP wow64_world TIMEOUT 900)
     set_tests_properties(wow64_world_stop PROPERTIES FIXTURES_CLEANUP wow64_world)
 
-    # The worlds' own scripts: killed halfway, stale records, folders they did not make, two at once. The
-    # WOW64 world above is one of its two over the shared chroot; it runs after the WOW64 cases, because
-    # Wine tests run after it in a world it used took 10-20 s longer each (measured, cause not found).
+    # The worlds' own scripts: what a world's program can reach, kills at each step of a start, folders and
+    # trees they did not make, two at once. The run's two worlds are one of each pair; it runs after the
+    # end-to-end cases, so that its worlds do not compete with theirs.
     find_program(BRENNOW_BATS bats)
     if(BRENNOW_BATS)
         add_test(NAME world_scripts_tests COMMAND ${BRENNOW_BATS} ${PROJECT_SOURCE_DIR}/scripts/tests/worlds.bats)
+        set(worlds "BRENNOW_TEST_WINE_SESSION=${BRENNOW_WINE_SESSION}"
+                   "BRENNOW_TEST_WOW64_WORLD=${BRENNOW_WOW64_WORLD_DIR}")
+        set(endToEnd shell_end_to_end_tests report_end_to_end_tests shell_end_to_end_tests_wow64
+                     report_end_to_end_tests_wow64)
         set_tests_properties(
-            world_scripts_tests
-            PROPERTIES FIXTURES_REQUIRED wow64_world DEPENDS shell_end_to_end_tests_wow64 TIMEOUT 600 LABELS wine
-                       ENVIRONMENT BRENNOW_TEST_WOW64_WORLD=${BRENNOW_WOW64_WORLD_DIR})
+            world_scripts_tests PROPERTIES FIXTURES_REQUIRED "wine_session;wow64_world" DEPENDS "${endToEnd}"
+                                           TIMEOUT 1500 LABELS wine ENVIRONMENT "${worlds}")
     endif()
 endif()
 

@@ -1,148 +1,142 @@
 # Shell functions shared by wine-session and wow64-world (sourced; not run on its own).
 #
-# A world is a set of processes in namespaces of their own: user (with the world's own binfmt_misc
-# instance), mount (every bind, /proc and tmpfs of the world is private and goes with it), PID (every
-# process of the world dies with its first one), IPC, UTS and, mostly, network (its own abstract X sockets). Nothing
-# a world does needs undoing afterwards; ending it is ending its first process.
+# A world is a bubblewrap sandbox run by an unprivileged user: user, mount, PID, IPC, UTS, network and
+# cgroup namespaces of its own, where its root is that user and holds no capability, no new user namespace
+# can be made, and no process has a controlling terminal (a new session). Its file system is built from
+# nothing: the system's folders (the machine's, or a Debian tree's) and the project read-only, a fresh /dev
+# (null, zero, full, random, urandom, tty, shm; no console), /proc and /tmp, and one writable folder of its
+# own (DIR/shared), which the machine reads only from inside another sandbox (world_picture). Root never
+# runs a world: it first becomes the world account (brennow-world, made by scripts/deps), which owns what
+# worlds make.
 #
-# A world that outlives the command starting it (start DIR, for CTest) is kept by a keeper process outside
-# the namespaces. The keeper holds DIR/lock while it lives, ends the world when "stop" is written to the
-# DIR/control FIFO or when the process that started the world (CTest, a script) is gone, and is the parent
-# of the namespaces' first process, which gets a parent-death SIGKILL. DIR/world names the first process's
-# PID; it is parsed, and trusted only when that process holds DIR/lock open. No PID from a file is ever
-# signalled.
+# A world lives exactly as long as its keeper (scripts/world-keeper): a pipe only the keeper writes to ends
+# the world's first command, and with it every process of the world, whenever the keeper ends; the keeper
+# ends on "stop", when the process that started the world ends (followed through a pidfd), or when the world
+# ends. Nothing is signalled by its number and no namespace is entered through a PID: "exec" gets the
+# world's namespaces from the keeper as open descriptors.
 #
-# The sourcing script sets world_name (for messages) and world_script (its own path), and defines
-# world_hold DIR ARGS...: run as the namespaces' first process, its standard error going to DIR/start.log,
-# it sets the world up, calls world_ready and then world_idle. The script's own verbs "start DIR" and
-# "exec DIR PROG ARGS..." are what world_once runs. Every function this file defines, and every variable it
-# sets for its callers, is named world_*.
+# The sourcing script sets world_name (for messages), world_script (its own path) and world_env (the
+# variables a Windows program runs with), and defines world_sandbox DIR ARGS..., which sets world_command to
+# the bwrap command line (from world_bwrap) that runs "__hold DIR ARGS..." or "__once ARGS...", and
+# world_serve ARGS..., which makes the Wine prefix inside the world. Every function this file defines, and
+# every variable it sets for its callers, is named world_*.
 
 # (Set by the sourcing script.)
 # shellcheck disable=SC2154
 world_stamp=.brennow-world
+world_account=brennow-world
+world_keeper=$(dirname "${BASH_SOURCE[0]}")/world-keeper
 
 world_fail() {
     echo "$world_name: $*" >&2
     exit 1
 }
 
-# Runs one step with its output in LOG; on failure says which step it was.
+# Text from inside a world (its start-up log) shown on a terminal: control characters made visible.
+world_show() {
+    cat -v
+}
+
+# Runs one step with its output on standard error (the start-up log); on failure says which step it was.
 world_step() {
-    local log=$1 what=$2
-    shift 2
-    echo "== $what" >>"$log"
+    local what=$1
+    shift
+    echo "== $what" >&2
     local status=0
-    # Not the world's lock and control FIFO: only the world's first process holds those.
-    "$@" </dev/null >>"$log" 2>&1 8>&- 9>&- || status=$?
+    # Not the lifeline or the ready pipe: only the world's first commands hold those.
+    "$@" </dev/null >&2 2>&1 3<&- 4>&- || status=$?
     if [[ $status -ne 0 ]]; then
-        echo "$world_name: $what failed (exit $status)" >>"$log"
+        echo "$world_name: $what failed (exit $status)" >&2
         return 1
     fi
 }
 
-# A process's start time (clock ticks since boot), empty when there is no such process: a PID together
-# with its start time names one process, even after the PID is reused.
-world_pid_start_time() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-    stat=${stat##*) }
-    local fields
-    read -ra fields <<<"$stat"
-    echo "${fields[19]}"
+# Root's worlds run as the world account: runs this script's VERB ARGS... as that account (no capability,
+# no group of root's), replacing this process so that its parent stays the world's owner.
+world_as_account() {
+    exec "${world_account_prefix[@]}" env HOME=/nonexistent USER="$world_account" LOGNAME="$world_account" \
+        "$world_script" "$@"
 }
 
-# Whether PID runs (a zombie does not).
-world_pid_alive() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [[ ${stat:0:1} != Z ]]
-}
-
-# Root maps every ID to itself (chroots hold files of many owners); another user maps only itself, as root
-# of the namespace, so that it keeps its capabilities there.
-world_map_ids() {
-    local pid=$1 mine
-    mine=$(readlink /proc/self/ns/user)
-    until [[ $(readlink "/proc/$pid/ns/user" 2>/dev/null) != "$mine" ]]; do
-        [[ -e /proc/$pid ]] || return 1
-        sleep 0.01
-    done
-    if [[ $(id -u) -eq 0 ]]; then
-        echo '0 0 4294967295' >"/proc/$pid/uid_map"
-        echo '0 0 4294967295' >"/proc/$pid/gid_map"
-    else
-        echo "0 $(id -u) 1" >"/proc/$pid/uid_map"
-        echo deny >"/proc/$pid/setgroups"
-        echo "0 $(id -g) 1" >"/proc/$pid/gid_map"
+# What root does before it hands a verb to the world account: DIR (for "start") made here and given to that
+# account; "stop" removes DIR once that account has emptied it. Nothing else of root's is used or removed.
+world_as_root() {
+    getent passwd "$world_account" >/dev/null ||
+        world_fail "root's worlds run as the user $world_account, which scripts/deps makes: run it first"
+    # Changing the user clears a parent-death signal; it is set again, so that the verb still ends with its
+    # caller (a script that started it that way, as scripts/test does).
+    world_account_prefix=(setpriv --reuid="$world_account" --regid="$world_account" --clear-groups --inh-caps=-all
+        --pdeathsig KILL --)
+    if [[ ${1:-} == __reveal ]]; then
+        shift
+        world_reveal_project
+    elif ! "${world_account_prefix[@]}" test -r "$world_script"; then
+        exec unshare --mount --propagation private -- "$world_script" __reveal "$@"
     fi
+    local verb=${1:-} dir=${2:-}
+    case $verb in
+    start)
+        if [[ -n $dir && ! -e $dir && ! -L $dir ]]; then
+            mkdir -p "$(dirname "$dir")"
+            mkdir -m 700 "$dir"
+            chown "$world_account:$world_account" "$dir"
+        fi
+        ;;
+    stop)
+        if [[ -n $dir && -d $dir && ! -L $dir && $(stat -c %U "$dir") == "$world_account" ]]; then
+            "${world_account_prefix[@]}" env HOME=/nonexistent "$world_script" "$@"
+            rmdir "$dir" 2>/dev/null || true
+            exit 0
+        fi
+        ;;
+    esac
+    world_as_account "$@"
 }
 
-# Starts CMD as the first process of new namespaces, in the background; sets world_ns_pid to the process
-# that owns them (its parent, this shell's child). NET is "net" for a network namespace of its own.
-#
-# The parent-death signal is set only after the ID map is written: gaining root in the namespace on the
-# next exec would clear it. Until then the waiting process ends by itself when this shell is gone.
-world_ns_start() {
-    local net=$1
-    shift
-    local flags=(--mount --pid --ipc --uts --fork --kill-child --mount-proc --propagation private)
-    [[ $net != net ]] || flags+=(--net)
-    # shellcheck disable=SC2016 # (expanded by the inner shell)
-    unshare --user -- bash -c '
-        read -r _ _ _ parent _ </proc/$$/stat
-        until read -r line </proc/self/uid_map && [[ -n $line ]]; do
-            read -r _ _ _ now _ </proc/$$/stat
-            [[ $now == "$parent" ]] || exit 1
-            sleep 0.01
-        done
-        exec setpriv --pdeathsig KILL -- unshare "$@"' ns "${flags[@]}" -- "$@" &
-    world_ns_pid=$!
-    world_map_ids "$world_ns_pid"
-}
-
-# Runs CMD in new namespaces and waits for it; everything it started ends with it.
-world_ns_run() {
-    local world_ns_pid status=0
-    world_ns_start "$@" || return 1
-    wait "$world_ns_pid" || status=$?
-    return $status
-}
-
-# The PID (as seen here) of the first process of the world in DIR, checked: it must hold DIR/lock open.
-world_pid() {
-    local dir=$1 key pid fd
-    [[ -f $dir/world ]] || return 1
-    read -r key pid <"$dir/world" || return 1
-    [[ $key == pid && $pid =~ ^[1-9][0-9]{0,9}$ ]] || return 1
-    for fd in /proc/"$pid"/fd/*; do
-        [[ $fd -ef $dir/lock ]] && { echo "$pid"; return 0; }
+# A folder above the project that the world account may not enter (a clone in a folder of mode 700): in
+# this mount namespace of root's own, made for this command alone, the highest such folder is covered by
+# one that leads to the project only. The machine's folders are left as they are.
+world_reveal_project() {
+    local project closed='' path='' part fd
+    project=$(realpath "$(dirname "$world_script")/..")
+    local parts
+    IFS=/ read -ra parts <<<"${project#/}"
+    for part in "${parts[@]}"; do
+        path+=/$part
+        [[ $path != "$project" ]] || break
+        if ! "${world_account_prefix[@]}" test -x "$path"; then
+            closed=$path
+            break
+        fi
     done
-    return 1
+    [[ -n $closed ]] || world_fail "the project $project is not readable by $world_account; make it readable by other users"
+    exec {fd}<"$project"
+    mount -t tmpfs -o mode=755 brennow-project-path "$closed"
+    mkdir -p "$project"
+    # mount(8) would otherwise resolve the descriptor's link to its path, now under the tmpfs.
+    mount --no-canonicalize --bind "/proc/self/fd/$fd" "$project"
+    eval "exec $fd<&-"
+    "${world_account_prefix[@]}" test -r "$world_script" ||
+        world_fail "the project $project is not readable by $world_account; make it readable by other users"
 }
 
-# Runs CMD inside the world in DIR, in the caller's directory where the world has it, with the world's
-# display (which its first process wrote into DIR, out of reach of what runs in the world). The caller's IDs
-# are kept: they are what the world's own processes run as (root of the namespace), and a user's world may
-# not set groups.
-world_enter() {
-    local dir=$1 pid display='' none="no world in $1 (start one with: $world_script start $1)"
-    shift
-    [[ -e $dir || -L $dir ]] || world_fail "$none"
-    world_check_dir "$dir"
-    pid=$(world_pid "$dir") || world_fail "$none"
-    read -r display <"$dir/display" || true
-    # shellcheck disable=SC2016 # (expanded by the inner shell)
-    exec nsenter --target "$pid" --user --mount --pid --ipc --uts --net --preserve-credentials -- /bin/sh -c '
-        cd "$1" 2>/dev/null || cd /
-        [ -z "$2" ] || export DISPLAY="$2"
-        shift 2
-        exec "$@"' sh "$PWD" "$display" "$@"
+# PATH and every folder above it belong to this user or root and are writable by no one else.
+world_check_owned() {
+    local path me owner mode
+    path=$(realpath -m "$1")
+    me=$(id -u)
+    while :; do
+        read -r owner mode < <(stat -c '%u %a' "$path") || world_fail "cannot read $path"
+        [[ $owner == "$me" || $owner == 0 ]] ||
+            world_fail "$path belongs to another user (uid $owner); not using $1"
+        (((8#$mode & 8#022) == 0)) || world_fail "$path is writable by others (mode $mode); not using $1"
+        [[ $path != / ]] || return 0
+        path=$(dirname "$path")
+    done
 }
 
 # DIR must be a folder of this user's, mode 700, that a world of these scripts made: checked before anything
-# in it is read, written or signalled.
+# in it is read or written.
 world_check_dir() {
     local dir=$1
     [[ ! -L $dir ]] || world_fail "$dir is a symbolic link; not using it"
@@ -151,13 +145,19 @@ world_check_dir() {
     [[ -f $dir/$world_stamp ]] || world_fail "$dir was not made by $world_name; not touching it"
 }
 
-# DIR holds a world's lock, control FIFO, record, display and start-up log. It is made here (mode 700) or
-# must be one made here before; anything else, an empty folder too, is refused and kept as it is.
+# DIR holds a world's start-up log and its writable folder. It is made here (mode 700) or must be one made
+# here before; anything else, an empty folder too, is refused and kept as it is. (Root gives the world
+# account an empty one: that is taken too.)
 world_claim_dir() {
     local dir=$1
     [[ -n $dir ]] || world_fail "no folder given"
     [[ ! -L $dir ]] || world_fail "$dir is a symbolic link; not using it"
     if [[ -e $dir ]]; then
+        if [[ $(id -un) == "$world_account" && -d $dir && -z $(ls -A "$dir") ]]; then
+            [[ $(stat -c %u:%a "$dir") == "$(id -u):700" ]] ||
+                world_fail "$dir is not a folder of this user's with mode 700; not using it"
+            touch "$dir/$world_stamp"
+        fi
         [[ -d $dir && -f $dir/$world_stamp ]] || world_fail "$dir exists and was not made by $world_name; not using it"
         world_check_dir "$dir"
         return 0
@@ -167,167 +167,190 @@ world_claim_dir() {
     touch "$dir/$world_stamp"
 }
 
-# Ends the world in DIR, if one is up, and removes the files a world leaves there.
+# The bwrap options every world has; the sourcing script adds the system's folders, the command and its
+# writable folder.
+# shellcheck disable=SC2034 # (used by the sourcing script)
+world_bwrap=(bwrap --unshare-all --unshare-user --disable-userns --new-session --die-with-parent --cap-drop ALL
+    --as-pid-1 --dev /dev --proc /proc --tmpfs /tmp --dir /tmp/home --chdir /)
+
+# The system's folders under ROOT (/ for the machine's own), read-only, as options for bwrap.
+world_system() {
+    local root=${1%/} name
+    for name in usr bin sbin lib lib32 lib64 libx32 etc var opt; do
+        if [[ -L $root/$name ]]; then
+            world_command+=(--symlink "$(readlink "$root/$name")" "/$name")
+        elif [[ -d $root/$name ]]; then
+            world_command+=(--ro-bind "$root/$name" "/$name")
+        fi
+    done
+}
+
+# Inside a world for DIR, as its first process (PID 1 of its namespace: when it ends, every other process of
+# the world ends with it): fd 3 is the lifeline, fd 4 the ready pipe. Sets the world up in the background
+# (world_dir names DIR) and lasts until the lifeline ends.
+world_hold() {
+    # shellcheck disable=SC2034 # (read by the sourcing script's world_serve)
+    world_dir=$1
+    shift
+    world_up "$@" 3<&- &
+    exec 4>&-
+    read -r _ <&3 || true
+}
+
+# The set-up, then "ready" and the namespaces' identity to the keeper.
+world_up() {
+    world_serve "$@" || exit 1
+    printf 'ready %s %s\n' "$(stat -L -c %i /proc/self/ns/pid)" "$(stat -L -c %i /proc/self/ns/mnt)" >&4
+}
+
+# Inside a world that runs one program, as its first process (fd 3 the lifeline): the set-up (its log shown
+# only if it fails), then PROG; the world's status is the program's, and it ends early if the lifeline does.
+world_once_inside() {
+    local setup=$1 job watcher finished status=0
+    shift
+    {
+        world_serve "$setup" 2>/tmp/start.log || { world_show </tmp/start.log >&2; exit 1; }
+        world_confined "$@" </dev/null
+    } 3<&- &
+    job=$!
+    { read -r _ <&3 || true; } &
+    watcher=$!
+    exec 3<&-
+    wait -n -p finished "$job" "$watcher" || status=$?
+    [[ $finished == "$job" ]] || exit 1
+    exit "$status"
+}
+
+# The display: the world's own Xvfb screen on :0 (its sockets in the world's /tmp and network namespace);
+# FBDIR, when given, receives the screen as an XWD file.
+world_display() {
+    local screen=$1 fbdir=${2:-} _
+    local options=(-screen 0 "$screen" -nolisten tcp)
+    [[ -z $fbdir ]] || options+=(-fbdir "$fbdir")
+    echo "== starting the display" >&2
+    Xvfb :0 "${options[@]}" </dev/null >&2 2>&1 3<&- 4>&- &
+    for _ in $(seq 500); do
+        [[ -S /tmp/.X11-unix/X0 ]] && return 0
+        sleep 0.02
+    done
+    echo "$world_name: the display did not start" >&2
+    return 1
+}
+
+# Runs CMD as every program in a world runs: without any capability, unable to gain one, in a session of
+# its own (no controlling terminal), in the caller's folder where the world has it, with the world's
+# variables.
+world_confined() {
+    # shellcheck disable=SC2016 # (expanded by the inner shell)
+    setpriv --no-new-privs --inh-caps=-all -- setsid --wait env -u XAUTHORITY -u TMPDIR "${world_env[@]}" \
+        /bin/sh -c 'cd "$1" 2>/dev/null || cd /; shift; exec "$@"' sh "$PWD" "$@"
+}
+
+# Runs CMD inside the world in DIR (see world_confined), standard input /dev/null. (The namespaces the keeper
+# hands over arrive on descriptors 3 to 9.)
+world_enter() {
+    local dir=$1
+    shift
+    [[ -e $dir || -L $dir ]] || world_fail "no world in $dir (start one with: $world_script start $dir)"
+    world_check_dir "$dir"
+    # (The keeper's enter runs the rest inside the world: its setpriv, setsid and sh are the world's.)
+    # shellcheck disable=SC2016 # (expanded by the inner shell)
+    exec "$world_keeper" enter "$dir" -- setpriv --no-new-privs --inh-caps=-all --pdeathsig KILL -- \
+        setsid --wait env -u XAUTHORITY -u TMPDIR "${world_env[@]}" /bin/sh -c '
+            exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-
+            cd "$1" 2>/dev/null || cd /
+            shift
+            exec "$@"' sh "$PWD" "$@" </dev/null
+}
+
+# Ends the world in DIR, if one is up, and removes what a world leaves there.
 world_stop() {
     local dir=$1
     [[ -e $dir || -L $dir ]] || return 0
     world_check_dir "$dir"
-    world_end "$dir"
-    rm -f "$dir/lock" "$dir/control" "$dir/world" "$dir/display" "$dir/starting" "$dir/start.log" \
-        "$dir/$world_stamp"
+    "$world_keeper" stop "$dir"
+    rm -f "$dir/start.log" "$dir/$world_stamp"
+    rm -rf --one-file-system "$dir/shared"
     rmdir "$dir" 2>/dev/null || true
 }
 
-# Starts a world in DIR that lives until "stop DIR" or until the process that called this script ends
-# (world_owner names another one).
-# Prints the start-up log and fails if the world does not come up.
+# Starts a world in DIR that lives until "stop DIR" or until the process that called this script ends.
+# Prints the start-up log and fails if the world does not come up: status 2 when its keeper ended without a
+# word (it was killed: no reason to try again), else 1.
 world_start() {
-    local dir=$1 net=$2
-    shift 2
+    local dir=$1
+    shift
     world_claim_dir "$dir"
     dir=$(realpath "$dir")
-    # One start at a time in DIR, and never over a world that is up there.
-    local starting
-    exec {starting}>>"$dir/starting"
-    flock -n "$starting" || world_fail "another start of a world in $dir is under way"
-    [[ ! -e $dir/lock ]] || flock -n "$dir/lock" true ||
-        world_fail "a world is already running in $dir (end it with: $world_script stop $dir)"
-    rm -f "$dir/world" "$dir/display" "$dir/start.log"
-    [[ -p $dir/control ]] || { rm -f "$dir/control" && mkfifo -m 600 "$dir/control"; }
-    local owner=${world_owner:-$PPID} status ready=
+    [[ -d $dir/shared ]] || mkdir -m 700 "$dir/shared"
+    local world_command
+    world_sandbox "$dir" "$@"
+    local owner=$PPID status line=''
     # The keeper's output is this pipe only, so that CTest does not wait for it; it says "ready" on it.
-    exec {status}< <(setsid "$world_script" __keep "$dir" "$owner" "$(world_pid_start_time "$owner")" "$net" \
-        "$world_script" __hold "$dir" "$@" \
-        </dev/null 2>>"$dir/start.log")
-    read -r -u "$status" ready || true
+    exec {status}< <(setsid "$world_keeper" keep "$dir" "$owner" "$(world_start_time "$owner")" -- \
+        "${world_command[@]}" </dev/null 2>"$dir/start.log")
+    read -r -u "$status" line || true
     exec {status}<&-
-    if [[ $ready == ready ]] && world_pid "$dir" >/dev/null; then
-        exec {starting}>&-
-        return 0
+    [[ $line != ready ]] || return 0
+    if [[ $line == "error "* ]]; then
+        echo "$world_name: ${line#error }" >&2
+        [[ $line != *"already running"* ]] || return 1
     fi
     echo "$world_name: the world in $dir did not start; its log:" >&2
-    tail -n 60 "$dir/start.log" >&2
-    world_stop "$dir"
-    exec {starting}>&-
+    tail -n 60 "$dir/start.log" | world_show >&2
+    [[ -n $line ]] || return 2
     return 1
 }
 
-# The "once" verb: world_once TAG PROG [ARGS...] starts a world in a folder of this run only (made under /tmp
-# as TAG.XXXXXX and removed here), runs PROG in it through the script's own "exec", stops the world and exits
-# with PROG's status. This process is the world's owner: the world ends with it, however it ends.
+# A process's start time (clock ticks since boot), empty when there is no such process.
+world_start_time() {
+    local stat fields
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    read -ra fields <<<"$stat"
+    echo "${fields[19]}"
+}
+
+# The "once" verb: a world of its own, in the foreground, that runs PROG once and ends with it (or with this
+# process, however it ends); nothing of it is left on disk.
 world_once() {
-    local tag=$1
-    shift
-    # Global: the EXIT trap reads it.
-    world_once_dir=$(mktemp -d "/tmp/$tag.XXXXXX")
-    trap 'world_stop "$world_once_dir/world"; rmdir "$world_once_dir"' EXIT
-    world_owner=$$ "$world_script" start "$world_once_dir/world"
-    local status=0
-    "$world_script" exec "$world_once_dir/world" "$@" || status=$?
-    exit $status
+    local world_command
+    world_sandbox "" "$@"
+    exec "$world_keeper" run -- "${world_command[@]}"
 }
 
-# Asks the keeper of the world in DIR, if one is up, to end it, and waits until all of it is gone.
-world_end() {
-    local dir=$1 control
-    [[ -e $dir/lock ]] && ! flock -n "$dir/lock" true || return 0
-    # Opened for reading too, so that this never waits for a reader.
-    exec {control}<>"$dir/control"
-    echo stop >&"$control"
-    exec {control}>&-
-    # Killed processes in the middle of disk work end only when that work does, which a busy disk delays:
-    # the bound is generous.
-    flock -w 180 "$dir/lock" true || world_fail "the world in $dir did not end within 180 s"
+# The screen of the world in DIR, which its Xvfb keeps in DIR/shared/Xvfb_screen0 (XWD), as PNG on standard
+# output. The file is the world's to write: it is read only inside a sandbox of its own, without the world's
+# home, /tmp or display.
+world_picture() {
+    local dir=$1
+    world_check_dir "$dir"
+    [[ -f $dir/shared/Xvfb_screen0 && ! -L $dir/shared/Xvfb_screen0 ]] || world_fail "$dir holds no screen"
+    local world_command=("${world_bwrap[@]}")
+    world_system /
+    "${world_command[@]}" --ro-bind "$dir/shared/Xvfb_screen0" /tmp/screen.xwd --setenv HOME /tmp/home -- \
+        convert xwd:/tmp/screen.xwd png:-
 }
 
-# The keeper (see the top of this file): __keep DIR OWNER OWNER_START NET CMD...
-world_keep() {
-    local dir=$1 owner=$2 since=$3 net=$4
-    shift 4
-    world_close_inherited
-    exec 9>>"$dir/lock"
-    flock -n 9 || world_fail "a world is already running in $dir"
-    exec 8<>"$dir/control"
-    local world_ns_pid first line
-    world_ns_start "$net" "$@" >/dev/null
-    while world_pid_alive "$world_ns_pid" && [[ -n $since && $(world_pid_start_time "$owner") == "$since" ]]; do
-        read -r -t 1 -u 8 line || continue
-        [[ $line != stop ]] || break
-        if [[ $line == ready ]]; then
-            first=$(pgrep -P "$world_ns_pid" | head -n 1) || true
-            [[ -n $first ]] || break
-            printf 'pid %s\n' "$first" >"$dir/world.new"
-            mv "$dir/world.new" "$dir/world"
-            # "start" returns now.
-            echo ready
-            exec >/dev/null
-        fi
-    done
-    # The namespaces' owner is this shell's own child, not yet waited for: its PID cannot have been reused.
-    kill -KILL "$world_ns_pid" 2>/dev/null || true
-    wait "$world_ns_pid" 2>/dev/null || true
-    rm -f "$dir/world"
+# Whether this user can make a world at all: one line saying what is missing when not.
+world_check() {
+    local output
+    output=$(bwrap --unshare-all --unshare-user --disable-userns --new-session --ro-bind / / -- true 2>&1) && return 0
+    output=${output%%$'\n'*}
+    world_fail "cannot make a user namespace (${output%%.*}), which every test world is: the kernel refuses one inside a chroot (run outside it), and where user.max_user_namespaces is 0 or a container was started without them (allow them there)"
 }
 
-# A keeper keeps none of the descriptors it was given but its standard ones: a pipe CTest reads to its end
-# must not stay open for the world's lifetime.
-world_close_inherited() {
-    local fd
-    for fd in "/proc/$$/fd/"*; do
-        fd=${fd##*/}
-        [[ $fd -le 2 || $fd -eq 255 ]] || eval "exec $fd>&-" 2>/dev/null || true
-    done
-}
-
-# Tells the keeper that the world is ready (from the world's first process or its children: they hold the
-# control FIFO on descriptor 8).
-world_ready() {
-    echo ready >&8
-}
-
-# The world's first process, once set up: it stays, reaping whatever is left to it, until it is killed.
-world_idle() {
-    exec >/dev/null 2>&1 </dev/null 8>&-
-    while :; do
-        sleep 3600 &
-        wait || true
-    done
-}
-
-# Dispatches the verbs the scripts use internally; returns when VERB is not one of them.
+# Dispatches the verbs the scripts use inside worlds; returns when VERB is not one of them.
 world_internal() {
     case ${1:-} in
-    __keep)
-        shift
-        world_keep "$@"
-        exit
-        ;;
     __hold)
         shift
         world_hold "$@"
         exit
         ;;
+    __once)
+        shift
+        world_once_inside "$@"
+        ;;
     esac
-}
-
-# world_cover_tmp MODE PATH...: covers /tmp with the world's own tmpfs, keeping in sight each PATH that lies
-# under /tmp (a project cloned there, a world's folder made there), bound back at the same place.
-world_cover_tmp() {
-    local mode=$1 path fd i
-    shift
-    local kept=() fds=()
-    for path in "$@"; do
-        path=$(realpath -m "$path")
-        [[ $path == /tmp/* && -d $path ]] || continue
-        exec {fd}<"$path"
-        kept+=("$path")
-        fds+=("$fd")
-    done
-    mount -t tmpfs -o "mode=$mode" tmpfs /tmp
-    for i in "${!kept[@]}"; do
-        mkdir -p "${kept[$i]}"
-        # mount(8) would otherwise resolve the descriptor's link to its path, now under the new tmpfs.
-        mount --no-canonicalize --bind "/proc/self/fd/${fds[$i]}" "${kept[$i]}"
-        eval "exec ${fds[$i]}<&-"
-    done
 }
