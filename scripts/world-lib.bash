@@ -120,18 +120,21 @@ world_reveal_project() {
         world_fail "the project $project is not readable by $world_account; make it readable by other users"
 }
 
-# PATH and every folder above it belong to this user or root and are writable by no one else.
+# PATH and every folder above it belong to this user or root and are writable by no one else, but for a folder
+# above PATH that root owns with the sticky bit set (/tmp): there no one else can rename or remove what is not theirs.
 world_check_owned() {
-    local path me owner mode
+    local path me owner mode above=0
     path=$(realpath -m "$1")
     me=$(id -u)
     while :; do
         read -r owner mode < <(stat -c '%u %a' "$path") || world_fail "cannot read $path"
         [[ $owner == "$me" || $owner == 0 ]] ||
             world_fail "$path belongs to another user (uid $owner); not using $1"
-        (((8#$mode & 8#022) == 0)) || world_fail "$path is writable by others (mode $mode); not using $1"
+        (((8#$mode & 8#022) == 0)) || ((above && owner == 0 && (8#$mode & 8#1000) != 0)) ||
+            world_fail "$path is writable by others (mode $mode); not using $1"
         [[ $path != / ]] || return 0
         path=$(dirname "$path")
+        above=1
     done
 }
 

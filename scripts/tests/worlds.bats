@@ -386,6 +386,22 @@ kill_cases() {
     done
 }
 
+@test "a folder is trusted under root's sticky /tmp, never under a folder others may write without it" {
+    local tmp
+    tmp=$(mktemp -d /tmp/brennow-owned.XXXXXX)
+    mkdir "$tmp/tree"
+    mkdir -m 777 "$work/open"
+    chmod 777 "$work/open"
+    mkdir "$work/open/tree"
+    check() { run bash -c 'world_name=test; source "$1"; world_check_owned "$2"' check "$scripts/world-lib.bash" "$1"; }
+    check "$tmp/tree"
+    rm -r "$tmp"
+    [ "$status" -eq 0 ] || { printf '%s\n' "$output"; false; }
+    check "$work/open/tree"
+    [ "$status" -eq 1 ]
+    [[ $output == *"$work/open is writable by others (mode 777)"* ]]
+}
+
 @test "a state folder the script did not make, an empty one or another user's, is refused and kept" {
     mkdir "$work/mine"
     echo data >"$work/mine/notes"
