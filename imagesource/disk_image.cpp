@@ -1,0 +1,164 @@
+#include "disk_image.h"
+
+#include <fcntl.h>
+#include <libqcow.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "image_error.h"
+
+namespace {
+
+constexpr std::array<char, 4> kHiveSignature = {'r', 'e', 'g', 'f'};
+
+// A file descriptor owned by one scope.
+class TFileDescriptor {
+  public:
+    explicit TFileDescriptor(int fd) : fd_(fd) {}
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+    ~TFileDescriptor() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    int Get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// Opened for reading only, without touching its access time where the system allows that (the file's owner, or
+// root).
+int OpenReadOnly(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    return fd >= 0 || errno != EPERM ? fd : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// libqcow's error as one line, freed.
+std::string TakeQcowError(libqcow_error_t*& error) {
+    std::array<char, 512> text{};
+    if (error == nullptr || libqcow_error_sprint(error, text.data(), text.size()) < 0) {
+        text[0] = '\0';
+    }
+    libqcow_error_free(&error);
+    std::string line(text.data());
+    for (char& c : line) {
+        c = c == '\n' || c == '\r' ? ' ' : c;
+    }
+    return line;
+}
+
+// A QCOW file as the Sleuth Kit's external image: TSK hands the callbacks back this object's first member.
+struct TQcowImage {
+    TSK_IMG_INFO info;
+    libqcow_file_t* file = nullptr;
+
+    ~TQcowImage() {
+        if (file != nullptr) {
+            libqcow_file_close(file, nullptr);
+            libqcow_file_free(&file, nullptr);
+        }
+    }
+};
+
+TQcowImage* QcowOf(TSK_IMG_INFO* info) {
+    return reinterpret_cast<TQcowImage*>(info);
+}
+
+ssize_t ReadQcow(TSK_IMG_INFO* info, TSK_OFF_T offset, char* buffer, size_t length) {
+    libqcow_error_t* error = nullptr;
+    const ssize_t read = libqcow_file_read_buffer_at_offset(QcowOf(info)->file, buffer, length, offset, &error);
+    if (read < 0) {
+        tsk_error_reset();
+        tsk_error_set_errno(TSK_ERR_IMG_READ);
+        tsk_error_set_errstr("%s", TakeQcowError(error).c_str());
+    }
+    return read;
+}
+
+void CloseQcow(TSK_IMG_INFO* info) {
+    delete QcowOf(info);
+}
+
+void DescribeQcow(TSK_IMG_INFO*, FILE* out) {
+    std::fputs("QCOW image (libqcow)\n", out);
+}
+
+TTskImage OpenQcow(const std::string& path) {
+    static_assert(std::is_standard_layout_v<TQcowImage>);
+    auto image = std::make_unique<TQcowImage>();
+    libqcow_error_t* error = nullptr;
+    size64_t size = 0;
+    if (libqcow_file_initialize(&image->file, &error) != 1 ||
+        libqcow_file_open(image->file, path.c_str(), LIBQCOW_OPEN_READ, &error) != 1 ||
+        libqcow_file_get_media_size(image->file, &size, &error) != 1) {
+        throw EImageError(path + ": cannot open as a QCOW image: " + TakeQcowError(error));
+    }
+    tsk_error_reset();
+    TTskImage opened(
+        tsk_img_open_external(&image->info, static_cast<TSK_OFF_T>(size), 0, ReadQcow, CloseQcow, DescribeQcow));
+    if (!opened) {
+        throw EImageError(path + ": cannot open as a QCOW image: " + TakeTskError());
+    }
+    image.release();  // CloseQcow frees it now
+    return opened;
+}
+
+}  // namespace
+
+std::string TakeTskError() {
+    std::string line = tsk_error_get() != nullptr ? tsk_error_get() : "";
+    tsk_error_reset();
+    for (char& c : line) {
+        c = c == '\n' || c == '\r' ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    return line.empty() ? "unknown error" : line;
+}
+
+bool IsDiskImage(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    if (S_ISBLK(status.st_mode)) {
+        return true;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return false;
+    }
+    const TFileDescriptor file(OpenReadOnly(path));
+    if (file.Get() < 0) {
+        return false;
+    }
+    std::array<char, kHiveSignature.size()> start{};
+    const ssize_t got = pread(file.Get(), start.data(), start.size(), 0);
+    return got != static_cast<ssize_t>(start.size()) || start != kHiveSignature;
+}
+
+TTskImage OpenDiskImage(const std::string& path) {
+    // Readable at all? The libraries' own messages for a file they cannot open are less plain.
+    if (const TFileDescriptor file(OpenReadOnly(path)); file.Get() < 0) {
+        throw EImageError(path + ": cannot open: " + std::strerror(errno));
+    }
+    libqcow_error_t* error = nullptr;
+    const int qcow = libqcow_check_file_signature(path.c_str(), &error);
+    libqcow_error_free(&error);
+    if (qcow == 1) {
+        return OpenQcow(path);
+    }
+    tsk_error_reset();
+    TTskImage image(tsk_img_open_utf8_sing(path.c_str(), TSK_IMG_TYPE_DETECT, 0));
+    if (!image) {
+        throw EImageError(path + ": cannot open as a disk image: " + TakeTskError());
+    }
+    return image;
+}
