@@ -104,7 +104,7 @@ TTskImage OpenQcow(const std::string& path) {
     TTskImage opened(
         tsk_img_open_external(&image->info, static_cast<TSK_OFF_T>(size), 0, ReadQcow, CloseQcow, DescribeQcow));
     if (!opened) {
-        throw EImageError(path + ": cannot open as a QCOW image: " + TakeTskError());
+        throw EImageError(WithTskReason(path + ": cannot open as a QCOW image"));
     }
     image.release();  // CloseQcow frees it now
     return opened;
@@ -121,7 +121,12 @@ std::string TakeTskError() {
     while (!line.empty() && line.back() == ' ') {
         line.pop_back();
     }
-    return line.empty() ? "unknown error" : line;
+    return line;
+}
+
+std::string WithTskReason(std::string message) {
+    const std::string reason = TakeTskError();
+    return reason.empty() ? message : message + ": " + reason;
 }
 
 bool IsDiskImage(const std::string& path) {
@@ -158,7 +163,7 @@ TTskImage OpenDiskImage(const std::string& path) {
     tsk_error_reset();
     TTskImage image(tsk_img_open_utf8_sing(path.c_str(), TSK_IMG_TYPE_DETECT, 0));
     if (!image) {
-        throw EImageError(path + ": cannot open as a disk image: " + TakeTskError());
+        throw EImageError(WithTskReason(path + ": cannot open as a disk image"));
     }
     return image;
 }

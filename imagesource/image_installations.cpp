@@ -18,10 +18,13 @@ using TEach = std::function<void(const TImageInstallation&)>;
 
 // A BitLocker volume's boot sector carries this signature where a file system's names itself.
 constexpr std::string_view kBitLockerSignature = "-FVE-FS-";
-constexpr TSK_OFF_T kBitLockerSignatureOffset = 3;
+constexpr std::size_t kBitLockerSignatureOffset = 3;
 
 // The folders down to the hives, each matched in any case, and the hives in the last.
 constexpr std::string_view kConfigPath[] = {"Windows", "System32", "config"};
+
+// The smallest image read: one sector.
+constexpr TSK_OFF_T kSectorSize = 512;
 
 // The bytes copied at a time from a hive in the image to its memory file.
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
@@ -98,17 +101,18 @@ std::optional<THiveEntries> SoftwareBelow(TSK_FS_INFO* volume, const TVolumeEntr
     return std::nullopt;
 }
 
-// The file's bytes copied into a new memory file; refused when larger than kImageHiveLimit.
-TMemoryFile CopiedOut(TSK_FS_INFO* volume, const TVolumeEntry& entry, const std::string& shownName) {
+// The file's bytes copied into a new memory file; refused when larger than `limit`.
+TMemoryFile CopiedOut(TSK_FS_INFO* volume, const TVolumeEntry& entry, const std::string& shownName,
+                      std::uint64_t limit) {
     tsk_error_reset();
     const TTskFile file(tsk_fs_file_open_meta(volume, nullptr, entry.address));
     if (!file || file->meta == nullptr) {
-        throw EImageError(shownName + ": cannot read from the image: " + TakeTskError());
+        throw EImageError(WithTskReason(shownName + ": cannot read from the image"));
     }
     const TSK_OFF_T size = file->meta->size;
-    if (size < 0 || static_cast<std::uint64_t>(size) > kImageHiveLimit) {
-        throw EImageError(shownName + ": " + std::to_string(size) + " bytes, more than the " +
-                          std::to_string(kImageHiveLimit) + " a hive read from an image may hold");
+    if (size < 0 || static_cast<std::uint64_t>(size) > limit) {
+        throw EImageError(shownName + ": " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+                          " a hive read from an image may hold");
     }
     TMemoryFile copy;
     std::vector<char> chunk(std::min<std::size_t>(kCopyChunk, static_cast<std::size_t>(size)));
@@ -116,8 +120,8 @@ TMemoryFile CopiedOut(TSK_FS_INFO* volume, const TVolumeEntry& entry, const std:
         const std::size_t wanted = std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(size - done));
         const ssize_t got = tsk_fs_file_read(file.get(), done, chunk.data(), wanted, TSK_FS_FILE_READ_FLAG_NONE);
         if (got <= 0) {
-            throw EImageError(shownName + ": cannot read from the image at byte " + std::to_string(done) + ": " +
-                              TakeTskError());
+            throw EImageError(
+                WithTskReason(shownName + ": cannot read from the image at byte " + std::to_string(done)));
         }
         copy.Append(chunk.data(), static_cast<std::size_t>(got));
         done += got;
@@ -125,24 +129,39 @@ TMemoryFile CopiedOut(TSK_FS_INFO* volume, const TVolumeEntry& entry, const std:
     return copy;
 }
 
-bool IsBitLocker(TSK_IMG_INFO* image, TSK_OFF_T offset) {
-    std::array<char, kBitLockerSignature.size()> signature{};
-    const ssize_t got = tsk_img_read(image, offset + kBitLockerSignatureOffset, signature.data(), signature.size());
+// The start of the volume's boot sector, where a file system (or BitLocker) names itself. Raises EImageError when it
+// cannot be read: the image is cut short, or a segment of it is missing.
+std::array<char, kBitLockerSignatureOffset + kBitLockerSignature.size()> BootSectorStart(TSK_IMG_INFO* image,
+                                                                                         TSK_OFF_T offset,
+                                                                                         const std::string& source) {
+    std::array<char, kBitLockerSignatureOffset + kBitLockerSignature.size()> start{};
     tsk_error_reset();
-    return got == static_cast<ssize_t>(signature.size()) &&
-           std::string_view(signature.data(), signature.size()) == kBitLockerSignature;
+    if (tsk_img_read(image, offset, start.data(), start.size()) != static_cast<ssize_t>(start.size())) {
+        throw EImageError(WithTskReason(source + ": cannot read the volume's first sector (the image is cut short, "
+                                                 "or a segment of it is missing)"));
+    }
+    return start;
 }
 
 // The installation on the volume at `offset`, given to `each`; false when the volume holds none (no NTFS or FAT file
 // system, or no SOFTWARE hive where Windows keeps it).
-bool ReadVolume(TSK_IMG_INFO* image, TSK_OFF_T offset, const std::string& source, const TEach& each) {
+bool ReadVolume(TSK_IMG_INFO* image, TSK_OFF_T offset, const std::string& source, std::uint64_t hiveLimit,
+                const TEach& each) {
     TImageInstallation installation;
     installation.source = source;
     installation.offset = static_cast<std::uint64_t>(offset);
-    if (IsBitLocker(image, offset)) {
-        installation.error = source +
-                             ": a BitLocker-encrypted volume: its files cannot be read without its key, "
-                             "which this tool does not use";
+    try {
+        const auto bootSector = BootSectorStart(image, offset, source);
+        if (std::string_view(&bootSector[kBitLockerSignatureOffset], kBitLockerSignature.size()) ==
+            kBitLockerSignature) {
+            installation.error = source +
+                                 ": a BitLocker-encrypted volume: its files cannot be read without its key, "
+                                 "which this tool does not use";
+        }
+    } catch (const EImageError& error) {
+        installation.error = error.what();
+    }
+    if (!installation.error.empty()) {
         each(installation);
         return true;
     }
@@ -160,12 +179,12 @@ bool ReadVolume(TSK_IMG_INFO* image, TSK_OFF_T offset, const std::string& source
     std::optional<TMemoryFile> system;
     try {
         const std::string softwareName = source + "/" + hives->software.path;
-        software = CopiedOut(volume.get(), hives->software, softwareName);
+        software = CopiedOut(volume.get(), hives->software, softwareName, hiveLimit);
         installation.software = THiveLocation(software->Path(), softwareName);
         const auto systems = EntriesIgnoringCase(volume.get(), hives->config, "SYSTEM", TSK_FS_META_TYPE_REG);
         if (!systems.empty()) {
             const std::string systemName = source + "/" + systems.front().path;
-            system = CopiedOut(volume.get(), systems.front(), systemName);
+            system = CopiedOut(volume.get(), systems.front(), systemName, hiveLimit);
             installation.system = THiveLocation(system->Path(), systemName);
         }
     } catch (const EImageError& error) {
@@ -201,9 +220,10 @@ std::optional<std::string> SegmentName(const std::string& name, unsigned long nu
     return name.substr(0, name.size() - digits) + suffix;
 }
 
-// A split raw set whose segments after the last one found go on past a gap: the one missing.
+// A set of segments (split raw, E01) whose segments go on past a gap after the last one found: the one missing.
 std::optional<std::string> MissingSegment(const TSK_IMG_INFO& image) {
-    if (!TSK_IMG_TYPE_ISRAW(image.itype) || image.num_img < 1 || image.images == nullptr) {
+    if (!(TSK_IMG_TYPE_ISRAW(image.itype) || TSK_IMG_TYPE_ISEWF(image.itype)) || image.num_img < 1 ||
+        image.images == nullptr) {
         return std::nullopt;
     }
     const std::string first = image.images[0];
@@ -226,6 +246,12 @@ std::optional<std::string> MissingSegment(const TSK_IMG_INFO& image) {
     return SegmentName(last, missing);
 }
 
+std::string UnknownFormat(const std::string& path) {
+    return path +
+           ": unknown format, or a damaged image: neither a registry hive nor a disk image, partition table or "
+           "file system this tool reads";
+}
+
 // Why nothing could be read from an image without a partition table the Sleuth Kit takes: what its first sectors
 // look like.
 std::string WithoutLayout(TSK_IMG_INFO* image, const std::string& path, const std::string& tableError) {
@@ -235,15 +261,15 @@ std::string WithoutLayout(TSK_IMG_INFO* image, const std::string& path, const st
     const bool mbrSignature = got >= 512 && start[510] == 0x55 && start[511] == 0xAA;
     const bool gptSignature = got >= 520 && std::string_view(reinterpret_cast<char*>(&start[512]), 8) == "EFI PART";
     if (mbrSignature || gptSignature) {
-        return path + ": the partition table cannot be read (damaged, or the image is cut short): " + tableError;
+        return path + ": the partition table cannot be read (damaged, or the image is cut short)" +
+               (tableError.empty() ? "" : ": " + tableError);
     }
-    return path + ": unknown format: neither a registry hive nor a disk image, partition table or file system " +
-           "this tool reads";
+    return UnknownFormat(path);
 }
 
 }  // namespace
 
-void ReadImageInstallations(const std::string& path, const TEach& each) {
+void ReadImageInstallations(const std::string& path, const TEach& each, std::uint64_t hiveLimit) {
     bool any = false;
     const TEach counted = [&](const TImageInstallation& installation) {
         any = true;
@@ -263,14 +289,18 @@ void ReadImageInstallations(const std::string& path, const TEach& each) {
         return;
     }
     if (const auto missing = MissingSegment(*image)) {
-        failure(path + ": segment " + *missing + " of the split image is missing");
+        failure(path + ": segment " + *missing + " of the image is missing");
+        return;
+    }
+    if (image->size < kSectorSize) {
+        failure(UnknownFormat(path));
         return;
     }
     tsk_error_reset();
     const TTskVolumeSystem table(tsk_vs_open(image.get(), 0, TSK_VS_TYPE_DETECT));
     if (!table) {
         const std::string tableError = TakeTskError();
-        if (!ReadVolume(image.get(), 0, path, counted)) {
+        if (!ReadVolume(image.get(), 0, path, hiveLimit, counted)) {
             tsk_error_reset();
             const TTskFileSystem volume(tsk_fs_open_img(image.get(), 0, TSK_FS_TYPE_DETECT));
             tsk_error_reset();
@@ -298,7 +328,7 @@ void ReadImageInstallations(const std::string& path, const TEach& each) {
                 counted(cut);
                 continue;
             }
-            ReadVolume(image.get(), offset, source, counted);
+            ReadVolume(image.get(), offset, source, hiveLimit, counted);
         }
     }
     if (!any) {

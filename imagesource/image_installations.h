@@ -8,7 +8,7 @@
 #include "hive_file.h"
 #include "memory_file.h"
 
-// The largest hive copied out of an image into memory; a larger one is refused with a message.
+// The largest hive copied out of an image into memory by default; a larger one is refused with a message.
 inline constexpr std::uint64_t kImageHiveLimit = std::uint64_t{1} << 30;
 
 // One Windows installation found in a disk image, or one thing in it that cannot be read.
@@ -32,7 +32,8 @@ struct TImageInstallation {
 // Windows/System32/config/SOFTWARE (each folder and file name in any case, every spelling tried in turn as the
 // folder code does), in the order of the partitions, while its hives' memory files are open. A volume that cannot
 // be read (a BitLocker-encrypted one, a partition past the image's end, a hive that cannot be read or is larger
-// than kImageHiveLimit) is one call with its error, and so is an image that cannot be opened, whose partition
+// than `hiveLimit`) is one call with its error, and so is an image that cannot be opened, whose partition
 // table is damaged, that is of no format known here, or that holds no Windows at all. Other volumes (another
 // file system, none) are passed over.
-void ReadImageInstallations(const std::string& path, const std::function<void(const TImageInstallation&)>& each);
+void ReadImageInstallations(const std::string& path, const std::function<void(const TImageInstallation&)>& each,
+                            std::uint64_t hiveLimit = kImageHiveLimit);

@@ -23,6 +23,7 @@
 #include "report_csv.h"
 #include "installation_fixtures.h"
 #include "registry_value.h"
+#include "tool_run.h"
 #include "utf8_text.h"
 #include "value_formatting.h"
 
@@ -34,62 +35,6 @@ using namespace std::string_view_literals;
 // brennow-offline run as a user runs it, on installations the tests write.
 
 namespace {
-
-struct TRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string FileText(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = FileBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-// Runs the tool with `input` on its standard input; with `addressSpace`, under that limit of memory.
-TRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {}, rlim_t addressSpace = 0) {
-    const TTempFolder folder;
-    const std::string in = folder / "in";
-    const std::string out = folder / "out";
-    const std::string err = folder / "err";
-    WriteFileBytes(in, {input.begin(), input.end()});
-
-    std::vector<std::string> argv = {BRENNOW_OFFLINE_EXE};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argvPointers;
-    for (std::string& a : argv) {
-        argvPointers.push_back(a.data());
-    }
-    argvPointers.push_back(nullptr);
-    char locale[] = "LC_ALL=C";
-    char* envPointers[] = {locale, nullptr};
-
-    TRun run;
-    const pid_t child = fork();
-    if (child == 0) {
-        const int files[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                              open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
-        for (int fd = 0; fd < 3; ++fd) {
-            dup2(files[fd], fd);
-        }
-        if (addressSpace != 0) {
-            const rlimit limit = {addressSpace, addressSpace};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        execve(BRENNOW_OFFLINE_EXE, argvPointers.data(), envPointers);
-        _exit(126);
-    }
-    if (child < 0) {
-        ADD_FAILURE() << "cannot start " << BRENNOW_OFFLINE_EXE;
-        return run;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = FileText(out);
-    run.err = FileText(err);
-    return run;
-}
 
 std::string StreamText(std::FILE* stream) {
     std::string text;
@@ -1142,7 +1087,8 @@ TEST(OfflineToolTest, RunningOutOfMemoryIsOneLineNeverACrash) {
         WriteInstallation(folder.Path(), WithCurrentVersionValue(Windows10Installation(), "ProductName", kRegSz,
                                                                  StringData(std::u16string(400 * 1024, u'x'))));
     bool someFailed = false;
-    for (rlim_t megabytes = 5; megabytes <= 24; ++megabytes) {
+    // The loader's own need (the image libraries' among it) comes first; the limits run on well past it.
+    for (rlim_t megabytes = 5; megabytes <= 64; ++megabytes) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         const TRun run = RunTool({"--jsonl", folder.Path(), hives.software}, {}, megabytes << 20);
         if (run.status == 127) {

@@ -1,5 +1,6 @@
 // write_test_installation NAME FOLDER: writes one of the tests' installations (installation_fixtures.h) below FOLDER
-// (FOLDER/Windows/System32/config/SOFTWARE and SYSTEM), for the disk images the tests make from it.
+// (FOLDER/Windows/System32/config/SOFTWARE and SYSTEM), for the disk images the tests make from it. "windows11" has a
+// SOFTWARE hive that was not cleanly written (its sequence numbers differ), for the warning that names it.
 #include <cstdio>
 #include <string_view>
 
@@ -10,13 +11,13 @@ namespace {
 struct TNamedInstallation {
     std::string_view name;
     TInstallation (*make)();
+    bool dirty;
 };
 
 constexpr TNamedInstallation kInstallations[] = {
-    {"windows7", Windows7Installation},
-    {"windows10", Windows10Installation},
-    {"windows11", Windows11Installation},
-    {"wine", WineLikeInstallation},
+    {"windows7", Windows7Installation, false},
+    {"windows10", Windows10Installation, false},
+    {"windows11", Windows11Installation, true},
 };
 
 }  // namespace
@@ -25,11 +26,14 @@ int main(int argc, char** argv) {
     if (argc == 3) {
         for (const TNamedInstallation& installation : kInstallations) {
             if (installation.name == argv[1]) {
-                WriteInstallation(argv[2], installation.make());
+                const THivePaths hives = WriteInstallation(argv[2], installation.make());
+                if (installation.dirty) {
+                    SetSequenceNumbers(hives.software, 8, 7);
+                }
                 return 0;
             }
         }
     }
-    std::fputs("usage: write_test_installation windows7|windows10|windows11|wine FOLDER\n", stderr);
+    std::fputs("usage: write_test_installation windows7|windows10|windows11 FOLDER\n", stderr);
     return 3;
 }
