@@ -1,11 +1,16 @@
 #include "disk_image.h"
 
 #include <fcntl.h>
+#include <libewf.h>
 #include <libqcow.h>
+#include <libvhdi.h>
+#include <libvmdk.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -110,6 +115,33 @@ TTskImage OpenQcow(const std::string& path) {
     return opened;
 }
 
+// Whether a format library's own signature check takes the file (`check` and `free`: the library's).
+template <typename TError, int (*check)(const char*, TError**), void (*free)(TError**)>
+bool HasSignature(const char* path) {
+    TError* error = nullptr;
+    const int found = check(path, &error);
+    free(&error);
+    return found == 1;
+}
+
+// The formats told by their libraries' signature checks, in turn; the Sleuth Kit opens each but QCOW (its type
+// TSK_IMG_TYPE_EXTERNAL here: opened through libqcow and handed to the Sleuth Kit).
+struct TImageFormat {
+    const char* name;
+    bool (*hasSignature)(const char* path);
+    TSK_IMG_TYPE_ENUM type;
+};
+constexpr TImageFormat kImageFormats[] = {
+    {"an E01 image", HasSignature<libewf_error_t, libewf_check_file_signature, libewf_error_free>,
+     TSK_IMG_TYPE_EWF_EWF},
+    {"a VHD or VHDX image", HasSignature<libvhdi_error_t, libvhdi_check_file_signature, libvhdi_error_free>,
+     TSK_IMG_TYPE_VHD_VHD},
+    {"a VMDK image", HasSignature<libvmdk_error_t, libvmdk_check_file_signature, libvmdk_error_free>,
+     TSK_IMG_TYPE_VMDK_VMDK},
+    {"a QCOW image", HasSignature<libqcow_error_t, libqcow_check_file_signature, libqcow_error_free>,
+     TSK_IMG_TYPE_EXTERNAL},
+};
+
 }  // namespace
 
 std::string TakeTskError() {
@@ -154,16 +186,19 @@ TTskImage OpenDiskImage(const std::string& path) {
     if (const TFileDescriptor file(OpenReadOnly(path)); file.Get() < 0) {
         throw EImageError(path + ": cannot open: " + std::strerror(errno));
     }
-    libqcow_error_t* error = nullptr;
-    const int qcow = libqcow_check_file_signature(path.c_str(), &error);
-    libqcow_error_free(&error);
-    if (qcow == 1) {
+    const auto format = std::find_if(std::begin(kImageFormats), std::end(kImageFormats),
+                                     [&](const TImageFormat& f) { return f.hasSignature(path.c_str()); });
+    if (format != std::end(kImageFormats) && format->type == TSK_IMG_TYPE_EXTERNAL) {
         return OpenQcow(path);
     }
+    // Raw when no format library knows the file: the Sleuth Kit's own detection is not used, as its failed tries
+    // of the other formats leave memory behind.
+    const TSK_IMG_TYPE_ENUM type = format != std::end(kImageFormats) ? format->type : TSK_IMG_TYPE_RAW;
     tsk_error_reset();
-    TTskImage image(tsk_img_open_utf8_sing(path.c_str(), TSK_IMG_TYPE_DETECT, 0));
+    TTskImage image(tsk_img_open_utf8_sing(path.c_str(), type, 0));
     if (!image) {
-        throw EImageError(WithTskReason(path + ": cannot open as a disk image"));
+        throw EImageError(WithTskReason(path + ": cannot open as " +
+                                        (format != std::end(kImageFormats) ? format->name : "a raw disk image")));
     }
     return image;
 }

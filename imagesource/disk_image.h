@@ -9,7 +9,8 @@
 // path that cannot be examined (the folder code then says why).
 bool IsDiskImage(const std::string& path);
 
-// The image at `path` opened read-only: QCOW through libqcow; raw (a single file, a split set named from its first
-// segment, a block device), E01, VMDK, VHD and VHDX through the Sleuth Kit's own detection, which finds the other
-// segments of a set. Raises EImageError naming the path when no format takes it.
+// The image at `path` opened read-only, its format told by the format libraries' own signature checks: E01 (libewf),
+// VHD and VHDX (libvhdi), VMDK (libvmdk) through the Sleuth Kit, which finds the other segments of a set; QCOW
+// through libqcow, handed to the Sleuth Kit; anything else as raw (a single file, a split set named by its first
+// segment, a block device). Raises EImageError naming the path when it cannot be opened so.
 TTskImage OpenDiskImage(const std::string& path);

@@ -203,16 +203,18 @@ unsigned PartitionNumber(const TSK_VS_INFO& table, const TSK_VS_PART_INFO& parti
     return static_cast<unsigned>(partition.slot_num) + 1u;
 }
 
-// The name of segment `number` of a split set whose segment `name` ends in its number ("disk.001"); nothing when
-// the name ends in no digit.
-std::optional<std::string> SegmentName(const std::string& name, unsigned long number) {
+// How many digits `name` ends in.
+std::size_t TrailingDigits(std::string_view name) {
     std::size_t digits = 0;
     while (digits < name.size() && name[name.size() - 1 - digits] >= '0' && name[name.size() - 1 - digits] <= '9') {
         ++digits;
     }
-    if (digits == 0 || digits > 9) {
-        return std::nullopt;
-    }
+    return digits;
+}
+
+// The name of segment `number` of a set whose segment `name` ends in its number ("disk.001", "disk.E01").
+std::string SegmentName(const std::string& name, unsigned long number) {
+    const std::size_t digits = TrailingDigits(name);
     std::string suffix = std::to_string(number);
     if (suffix.size() < digits) {
         suffix.insert(0, digits - suffix.size(), '0');
@@ -220,7 +222,8 @@ std::optional<std::string> SegmentName(const std::string& name, unsigned long nu
     return name.substr(0, name.size() - digits) + suffix;
 }
 
-// A set of segments (split raw, E01) whose segments go on past a gap after the last one found: the one missing.
+// A set of segments (split raw, E01) that the Sleuth Kit found up to a gap, with segments after the gap: the first one
+// missing. Nothing for a whole set, or one whose names end in no number.
 std::optional<std::string> MissingSegment(const TSK_IMG_INFO& image) {
     if (!(TSK_IMG_TYPE_ISRAW(image.itype) || TSK_IMG_TYPE_ISEWF(image.itype)) || image.num_img < 1 ||
         image.images == nullptr) {
@@ -228,19 +231,14 @@ std::optional<std::string> MissingSegment(const TSK_IMG_INFO& image) {
     }
     const std::string first = image.images[0];
     const std::string last = image.images[image.num_img - 1];
-    std::size_t digits = 0;
-    while (digits < first.size() && first[first.size() - 1 - digits] >= '0' &&
-           first[first.size() - 1 - digits] <= '9') {
-        ++digits;
-    }
-    if (digits == 0) {
+    const std::size_t digits = TrailingDigits(first);
+    if (digits == 0 || digits > 9 || TrailingDigits(last) != digits) {
         return std::nullopt;
     }
-    const unsigned long firstNumber = std::stoul(first.substr(first.size() - digits));
-    const unsigned long missing = firstNumber + static_cast<unsigned long>(image.num_img);
-    const auto after = SegmentName(last, missing + 1);
+    const unsigned long missing =
+        std::stoul(first.substr(first.size() - digits)) + static_cast<unsigned long>(image.num_img);
     struct stat status {};
-    if (!after || stat(after->c_str(), &status) != 0) {
+    if (stat(SegmentName(last, missing + 1).c_str(), &status) != 0) {
         return std::nullopt;
     }
     return SegmentName(last, missing);
@@ -265,6 +263,53 @@ std::string WithoutLayout(TSK_IMG_INFO* image, const std::string& path, const st
                (tableError.empty() ? "" : ": " + tableError);
     }
     return UnknownFormat(path);
+}
+
+// The partition tables Windows disks hold, tried in turn: GPT first, as a GPT disk also holds an MBR (its protective
+// one). Not the Sleuth Kit's own detection, whose failed tries leave memory behind.
+constexpr TSK_VS_TYPE_ENUM kPartitionTables[] = {TSK_VS_TYPE_GPT, TSK_VS_TYPE_DOS};
+
+// The image's partition table; nothing, and the last table's error in `error`, when none is there.
+TTskVolumeSystem OpenPartitionTable(TSK_IMG_INFO* image, std::string& error) {
+    for (const TSK_VS_TYPE_ENUM type : kPartitionTables) {
+        tsk_error_reset();
+        if (TTskVolumeSystem table(tsk_vs_open(image, 0, type)); table) {
+            return table;
+        }
+        error = TakeTskError();
+    }
+    return nullptr;
+}
+
+// Each partition of `table` that is in use, in the table's order: its installation, or why it cannot be read.
+void ReadPartitions(TSK_IMG_INFO* image, const TSK_VS_INFO& table, const std::string& path, std::uint64_t hiveLimit,
+                    const TEach& each) {
+    const auto imageSize = static_cast<std::uint64_t>(image->size);
+    for (TSK_PNUM_T i = 0; i < table.part_count; ++i) {
+        const TSK_VS_PART_INFO* partition = tsk_vs_part_get(&table, i);
+        if (partition == nullptr || (partition->flags & TSK_VS_PART_FLAG_ALLOC) == 0) {
+            continue;
+        }
+        const std::string source = path + "#p" + std::to_string(PartitionNumber(table, *partition));
+        // A table may claim any sizes: a sum or product past 64 bits is past the image's end too.
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+        std::uint64_t end = 0;
+        const bool offsetFits = !__builtin_mul_overflow(partition->start, table.block_size, &offset) &&
+                                !__builtin_add_overflow(offset, table.offset, &offset);
+        const bool beyond = !offsetFits || __builtin_mul_overflow(partition->len, table.block_size, &length) ||
+                            __builtin_add_overflow(offset, length, &end) || end > imageSize;
+        if (beyond) {
+            TImageInstallation cut;
+            cut.source = source;
+            cut.offset = offsetFits ? std::optional(offset) : std::nullopt;
+            cut.error = source + ": the partition ends past the image's end (" + std::to_string(imageSize) +
+                        " bytes): the image is cut short, or a segment of it is missing";
+            each(cut);
+            continue;
+        }
+        ReadVolume(image, static_cast<TSK_OFF_T>(offset), source, hiveLimit, each);
+    }
 }
 
 }  // namespace
@@ -296,10 +341,9 @@ void ReadImageInstallations(const std::string& path, const TEach& each, std::uin
         failure(UnknownFormat(path));
         return;
     }
-    tsk_error_reset();
-    const TTskVolumeSystem table(tsk_vs_open(image.get(), 0, TSK_VS_TYPE_DETECT));
+    std::string tableError;
+    const TTskVolumeSystem table = OpenPartitionTable(image.get(), tableError);
     if (!table) {
-        const std::string tableError = TakeTskError();
         if (!ReadVolume(image.get(), 0, path, hiveLimit, counted)) {
             tsk_error_reset();
             const TTskFileSystem volume(tsk_fs_open_img(image.get(), 0, TSK_FS_TYPE_DETECT));
@@ -309,27 +353,7 @@ void ReadImageInstallations(const std::string& path, const TEach& each, std::uin
             }
         }
     } else {
-        for (TSK_PNUM_T i = 0; i < table->part_count; ++i) {
-            const TSK_VS_PART_INFO* partition = tsk_vs_part_get(table.get(), i);
-            if (partition == nullptr || (partition->flags & TSK_VS_PART_FLAG_ALLOC) == 0) {
-                continue;
-            }
-            const std::string source = path + "#p" + std::to_string(PartitionNumber(*table, *partition));
-            const TSK_OFF_T offset =
-                static_cast<TSK_OFF_T>(table->offset + partition->start * static_cast<TSK_OFF_T>(table->block_size));
-            const TSK_OFF_T end = offset + static_cast<TSK_OFF_T>(partition->len * table->block_size);
-            if (end > image->size) {
-                TImageInstallation cut;
-                cut.source = source;
-                cut.offset = static_cast<std::uint64_t>(offset);
-                cut.error = source + ": the partition ends at byte " + std::to_string(end) +
-                            ", past the image's end (" + std::to_string(image->size) +
-                            " bytes): the image is cut short, or a segment of it is missing";
-                counted(cut);
-                continue;
-            }
-            ReadVolume(image.get(), offset, source, hiveLimit, counted);
-        }
+        ReadPartitions(image.get(), *table, path, hiveLimit, counted);
     }
     if (!any) {
         failure(path +
