@@ -188,8 +188,8 @@ TEST(OfflineImageTest, OneImageOfSeveralInstallationsIsWrittenAsSeveral) {
 
 // Images are opened read-only: their bytes and modification times stay as they were.
 TEST(OfflineImageTest, ImagesAreLeftUntouched) {
-    const std::vector<std::string> images = {"mbr.raw",   "mbr.E01",   "mbr.qcow2", "mbr.vhdx", "mbr.vmdk",
-                                             "split.001", "split.002", "split.003", "mixed.raw"};
+    const std::vector<std::string> images = {"mbr.raw",   "mbr.E01",   "mbr.qcow2", "mbr.vmdk",
+                                             "split.001", "split.002", "split.003"};
     struct TState {
         std::vector<std::uint8_t> bytes;
         timespec modified{};

@@ -1087,13 +1087,15 @@ TEST(OfflineToolTest, RunningOutOfMemoryIsOneLineNeverACrash) {
         WriteInstallation(folder.Path(), WithCurrentVersionValue(Windows10Installation(), "ProductName", kRegSz,
                                                                  StringData(std::u16string(400 * 1024, u'x'))));
     bool someFailed = false;
-    // The loader's own need (the image libraries' among it) comes first; the limits run on well past it.
-    for (rlim_t megabytes = 5; megabytes <= 64; ++megabytes) {
+    // Twenty limits a megabyte apart from the first the loader itself can start the tool in.
+    std::size_t ran = 0;
+    for (rlim_t megabytes = 5; megabytes <= 256 && ran < 20; ++megabytes) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         const TRun run = RunTool({"--jsonl", folder.Path(), hives.software}, {}, megabytes << 20);
         if (run.status == 127) {
             continue;  // the loader itself found too little room: the tool never ran
         }
+        ++ran;
         ASSERT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << run.status << " " << run.err;
         someFailed = someFailed || run.status != 0;
         EXPECT_EQ(run.err.empty(), run.status == 0) << run.err;
