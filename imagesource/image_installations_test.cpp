@@ -45,19 +45,28 @@ std::string Bytes(const std::string& path) {
 
 }  // namespace
 
-// The hives come out of the image byte for byte, named by their place in it.
+// The hives come out of the image byte for byte, found whatever the case of their names and named by their place in
+// it, as the volume spells it.
 TEST(ImageInstallationsTest, HivesAreCopiedWholeAndNamedByTheirPlace) {
     const std::vector<TImageInstallation> found = InstallationsOf(Image("gpt.raw"));
     ASSERT_EQ(found.size(), 2u);
-    const char* folders[] = {"windows7", "windows10"};
+    struct Expected {
+        const char* folder;
+        const char* software;
+        const char* system;
+    };
+    const Expected expected[] = {
+        {"windows7", "/Windows/System32/config/SOFTWARE", "/Windows/System32/config/SYSTEM"},
+        {"windows10", "/WINDOWS/system32/Config/software", "/WINDOWS/system32/Config/system"},
+    };
     for (std::size_t i = 0; i < found.size(); ++i) {
         const std::string source = Image("gpt.raw") + "#p" + std::to_string(i + 1);
         SCOPED_TRACE(source);
         EXPECT_EQ(found[i].error, "");
         EXPECT_EQ(found[i].source, source);
-        EXPECT_EQ(found[i].software.name, source + "/Windows/System32/config/SOFTWARE");
-        EXPECT_EQ(found[i].system.name, source + "/Windows/System32/config/SYSTEM");
-        const std::string config = Image(folders[i]) + "/Windows/System32/config/";
+        EXPECT_EQ(found[i].software.name, source + expected[i].software);
+        EXPECT_EQ(found[i].system.name, source + expected[i].system);
+        const std::string config = Image(expected[i].folder) + "/Windows/System32/config/";
         EXPECT_TRUE(found[i].software.open == Bytes(config + "SOFTWARE"));
         EXPECT_TRUE(found[i].system.open == Bytes(config + "SYSTEM"));
     }

@@ -109,11 +109,11 @@ TEST(OfflineImageTest, EachInstallationGivesTheRecordItGivesAsAFolder) {
 }
 
 // Every failure is a record of its own, with one line on standard error, and the run goes on to the next volume
-// and the next image.
+// and the next image (the last one named in a --from list).
 TEST(OfflineImageTest, FailuresAreOneRecordEachAndTheRunGoesOn) {
     const std::vector<std::string> images = {"cut.raw",     "mixed.raw", "nowindows.raw", "damaged.raw",
-                                             "unknown.bin", "gap.001",   "gap.E01",       "mbr.raw"};
-    std::vector<std::string> arguments = {"--jsonl"};
+                                             "unknown.bin", "gap.001",   "gap.E01"};
+    std::vector<std::string> arguments = {"--jsonl", "--from", "-"};
     for (const std::string& image : images) {
         arguments.push_back(Image(image));
     }
@@ -140,7 +140,7 @@ TEST(OfflineImageTest, FailuresAreOneRecordEachAndTheRunGoesOn) {
         {"mbr.raw#p1", ""},
         {"mbr.raw#p2", ""},
     };
-    const TRun run = RunTool(arguments);
+    const TRun run = RunTool(arguments, Image("mbr.raw") + "\n");
     EXPECT_EQ(run.status, 1);
     const std::vector<json> records = Records(run.out);
     ASSERT_EQ(records.size(), std::size(expected)) << run.out;
