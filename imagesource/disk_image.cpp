@@ -1,12 +1,9 @@
 #include "disk_image.h"
 
-#include <fcntl.h>
 #include <libewf.h>
 #include <libqcow.h>
 #include <libvhdi.h>
 #include <libvmdk.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,34 +13,9 @@
 #include <new>
 
 #include "image_error.h"
+#include "image_kind.h"
 
 namespace {
-
-constexpr std::array<char, 4> kHiveSignature = {'r', 'e', 'g', 'f'};
-
-// A file descriptor owned by one scope.
-class TFileDescriptor {
-  public:
-    explicit TFileDescriptor(int fd) : fd_(fd) {}
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    ~TFileDescriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// Opened for reading only, without touching its access time where the system allows that (the file's owner, or
-// root).
-int OpenReadOnly(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-    return fd >= 0 || errno != EPERM ? fd : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-}
 
 // libqcow's error as one line, freed.
 std::string TakeQcowError(libqcow_error_t*& error) {
@@ -159,26 +131,6 @@ std::string TakeTskError() {
 std::string WithTskReason(std::string message) {
     const std::string reason = TakeTskError();
     return reason.empty() ? message : message + ": " + reason;
-}
-
-bool IsDiskImage(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        return false;
-    }
-    if (S_ISBLK(status.st_mode)) {
-        return true;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return false;
-    }
-    const TFileDescriptor file(OpenReadOnly(path));
-    if (file.Get() < 0) {
-        return false;
-    }
-    std::array<char, kHiveSignature.size()> start{};
-    const ssize_t got = pread(file.Get(), start.data(), start.size(), 0);
-    return got != static_cast<ssize_t>(start.size()) || start != kHiveSignature;
 }
 
 TTskImage OpenDiskImage(const std::string& path) {

@@ -4,11 +4,6 @@
 
 #include "tsk_handles.h"
 
-// Whether `path` is read as a disk image rather than as a folder or a hive file: a block device, or a regular
-// file that does not start as a registry hive does ("regf"). Decided by content, never by the name. False for a
-// path that cannot be examined (the folder code then says why).
-bool IsDiskImage(const std::string& path);
-
 // The image at `path` opened read-only, its format told by the format libraries' own signature checks: E01 (libewf),
 // VHD and VHDX (libvhdi), VMDK (libvmdk) through the Sleuth Kit, which finds the other segments of a set; QCOW
 // through libqcow, handed to the Sleuth Kit; anything else as raw (a single file, a split set named by its first

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "disk_image.h"
+#include "image_kind.h"
 #include "hive_fixture.h"
 
 // The installations of a disk image, read out of it: the images imagesource/testing/make-test-images makes.

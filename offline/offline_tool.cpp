@@ -14,8 +14,8 @@
 #include "firmware_key.h"
 #include "hive_fact_source.h"
 #include "hive_locations.h"
-#include "disk_image.h"
-#include "image_installations.h"
+#include "image_kind.h"
+#include "images_loader.h"
 #include "offline_options.h"
 #include "path_list.h"
 #include "record_writer.h"
@@ -55,7 +55,7 @@ void ReadPath(const std::string& path, const TOfflineOptions& options, const std
         return;
     }
     try {
-        ReadImageInstallations(path, [&](const TImageInstallation& installation) {
+        ReadDiskImage(path, [&](const TImageInstallation& installation) {
             TReport report = installation.error.empty()
                                  ? ReadHives(installation.source, installation.software, installation.system, options)
                                  : FailedReport(installation.source, installation.error);
