@@ -45,16 +45,12 @@ TReport ReadHives(const std::string& source, const THiveLocation& software, cons
 // The reports of what `path` names, each given to `deliver` as soon as it is read: one for a folder or a hive file;
 // one per Windows installation (or per volume or image that cannot be read) for a disk image.
 void ReadPath(const std::string& path, const TOfflineOptions& options, const std::function<void(TReport)>& deliver) {
-    if (!IsDiskImage(path)) {
-        try {
+    try {
+        if (!IsDiskImage(path)) {
             const THivePaths hives = FindHives(path);
             deliver(ReadHives(path, hives.software, hives.system, options));
-        } catch (const EHiveError& error) {
-            deliver(FailedReport(path, error.what()));
+            return;
         }
-        return;
-    }
-    try {
         ReadDiskImage(path, [&](const TImageInstallation& installation) {
             TReport report = installation.error.empty()
                                  ? ReadHives(installation.source, installation.software, installation.system, options)
@@ -62,6 +58,8 @@ void ReadPath(const std::string& path, const TOfflineOptions& options, const std
             report.partitionOffset = installation.offset;
             deliver(std::move(report));
         });
+    } catch (const EHiveError& error) {
+        deliver(FailedReport(path, error.what()));
     } catch (const std::bad_alloc&) {
         deliver(FailedReport(path, path + ": out of memory"));
     }
