@@ -250,8 +250,8 @@ std::string UnknownFormat(const std::string& path) {
            "file system this tool reads";
 }
 
-// Why nothing could be read from an image without a partition table the Sleuth Kit takes: what its first sectors
-// look like.
+// Why nothing could be read from an image without a partition table or file system the Sleuth Kit takes: what its
+// first sectors look like (an MBR's or a boot sector's signature, or a GPT's).
 std::string WithoutLayout(TSK_IMG_INFO* image, const std::string& path, const std::string& tableError) {
     std::array<unsigned char, 1024> start{};
     const ssize_t got = tsk_img_read(image, 0, reinterpret_cast<char*>(start.data()), start.size());
@@ -259,7 +259,9 @@ std::string WithoutLayout(TSK_IMG_INFO* image, const std::string& path, const st
     const bool mbrSignature = got >= 512 && start[510] == 0x55 && start[511] == 0xAA;
     const bool gptSignature = got >= 520 && std::string_view(reinterpret_cast<char*>(&start[512]), 8) == "EFI PART";
     if (mbrSignature || gptSignature) {
-        return path + ": the partition table cannot be read (damaged, or the image is cut short)" +
+        return path +
+               ": neither a partition table nor a file system can be read in it (damaged, or the image is cut "
+               "short)" +
                (tableError.empty() ? "" : ": " + tableError);
     }
     return UnknownFormat(path);

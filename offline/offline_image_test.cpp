@@ -131,7 +131,8 @@ TEST(OfflineImageTest, FailuresAreOneRecordEachAndTheRunGoesOn) {
         {"mixed.raw#p5", ""},
         {"nowindows.raw",
          "no Windows installation in the image (no NTFS or FAT volume holds Windows/System32/config/SOFTWARE)"},
-        {"damaged.raw", "the partition table cannot be read (damaged, or the image is cut short)"},
+        {"damaged.raw",
+         "neither a partition table nor a file system can be read in it (damaged, or the image is cut short)"},
         {"unknown.bin",
          "unknown format, or a damaged image: neither a registry hive nor a disk image, partition "
          "table or file system this tool reads"},
@@ -212,5 +213,50 @@ TEST(OfflineImageTest, ImagesAreLeftUntouched) {
         EXPECT_TRUE(after.bytes == before[i].bytes);
         EXPECT_EQ(after.modified.tv_sec, before[i].modified.tv_sec);
         EXPECT_EQ(after.modified.tv_nsec, before[i].modified.tv_nsec);
+    }
+}
+
+// A damaged volume is hostile input like any other: each of these gives records and exit statuses the tool knows,
+// with one line on standard error per failure, never a crash. Each copy of the bare volume has one kilobyte
+// overwritten with a pattern: its boot sector, or one of the MFT's records (mkntfs lays the MFT out from the
+// volume's fifth cluster: the system files' records, the MFT's own, the volume's and the root folder's among them,
+// then from record 64 the folders and hives written into it).
+TEST(OfflineImageTest, DamagedVolumesGiveRecordsNeverACrash) {
+    const TTempFolder folder;
+    const std::vector<std::uint8_t> volume = FileBytes(Image("bare.ntfs"));
+    constexpr std::size_t kDamaged = 1024;
+    constexpr std::size_t kMft = 4 * 4096;
+    std::vector<std::size_t> starts = {0};
+    for (std::size_t record : {0, 3, 5, 6, 64, 65, 66, 68}) {
+        starts.push_back(kMft + record * kDamaged);
+    }
+    for (const std::size_t start : starts) {
+        SCOPED_TRACE("bytes " + std::to_string(start) + " on");
+        std::vector<std::uint8_t> damaged = volume;
+        for (std::size_t i = start; i < start + kDamaged; i += 7) {
+            damaged[i] = static_cast<std::uint8_t>(damaged[i] ^ (0x5A + i));
+        }
+        const std::string path = folder / ("damaged-" + std::to_string(start));
+        WriteFileBytes(path, damaged);
+        const TRun run = RunTool({"--jsonl", path});
+        ASSERT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << run.status << " " << run.err;
+        const std::vector<json> records = Records(run.out);
+        EXPECT_FALSE(records.empty());
+        for (const json& record : records) {
+            EXPECT_TRUE(record["source"].get<std::string>().starts_with(path));
+        }
+        std::string errors;
+        for (const json& record : records) {
+            for (const json& warning : record["warnings"]) {
+                errors += "brennow-offline: warning: " + warning.get<std::string>() + "\n";
+            }
+            for (const json& factError : record["factErrors"]) {
+                errors += "brennow-offline: " + factError["error"].get<std::string>() + "\n";
+            }
+            if (record["error"].is_string()) {
+                errors += "brennow-offline: " + record["error"].get<std::string>() + "\n";
+            }
+        }
+        EXPECT_EQ(run.err, errors);
     }
 }
