@@ -54,16 +54,21 @@ function(brennow_link_time_optimised target)
     endif()
 endfunction()
 
-# A GoogleTest executable of ours, registered with CTest: natively each test case on its own; on
-# Windows as one process under the run's Wine session (each Wine process start costs time).
+# A GoogleTest executable of ours, registered with CTest: natively each test case on its own (with the test
+# PROPERTIES given, such as the fixtures it needs); on Windows as one process under the run's Wine session (each Wine
+# process start costs time).
 function(brennow_add_gtest target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     brennow_target_defaults(${target})
     target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
     if(NOT WIN32)
         include(GoogleTest)
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30)
+        if(ARG_PROPERTIES)
+            gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES ${ARG_PROPERTIES})
+        else()
+            gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30)
+        endif()
     elseif(BRENNOW_CAN_RUN_WINDOWS)
         add_test(NAME ${target} COMMAND ${target})
         set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine_session LABELS wine)

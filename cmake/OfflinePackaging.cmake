@@ -58,11 +58,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # CPack puts the summary above this as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "brennow-offline reads the registry hive files (SOFTWARE and SYSTEM) of a
-Windows installation that does not start, from a mounted volume or a copy
-of its hives, and prints the product name, version, build, install date,
-owner, product ID and the decoded product key: as text, JSON, JSON Lines or
-CSV, for one installation or many in one run. The hives are opened
-read-only.")
-# dpkg-shlibdeps turns the libraries the tool links (libhivex0 among them) into its Depends.
+Windows installation that does not start, from a mounted volume, a copy
+of its hives or a disk image read in place without mounting (raw, split
+raw, E01, VHD, VHDX, VMDK, QCOW2 or a block device; every Windows on it),
+and prints the product name, version, build, install date, owner, product
+ID and the decoded product key: as text, JSON, JSON Lines or CSV, for one
+installation or many in one run. Hives and images are opened read-only.")
+# dpkg-shlibdeps turns the libraries the tool links (libhivex0, libtsk19 with the image formats' libraries, libqcow1)
+# into its Depends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

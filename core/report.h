@@ -58,6 +58,8 @@ struct TReport {
     // What was read, as the user named it (a path; on Linux any bytes, every one of them shown: see SourceField).
     // Empty when nothing was read (a firmware-only run, or this running machine).
     std::string source;
+    // Where the volume read starts in the disk image `source` names, in bytes; nothing when no image was read.
+    std::optional<std::uint64_t> partitionOffset;
     std::array<TReportRow, kFactRowCount> rows;
     std::array<TReportRow, kExtraFactCount> extras;
     // The numbers behind the date, memory and boot mode rows, for the named fields.

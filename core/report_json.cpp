@@ -3,6 +3,7 @@
 #include <utf8.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ struct TJson {
 
     static TJson String(std::string_view value) { return {TKind::String, std::string(value), {}, {}}; }
     static TJson Number(int value) { return {TKind::Literal, std::to_string(value), {}, {}}; }
+    static TJson Count(std::uint64_t value) { return {TKind::Literal, std::to_string(value), {}, {}}; }
     static TJson Field(const TNamedField& field) {
         return !field.value   ? TJson{}
                : field.number ? TJson{TKind::Literal, *field.value, {}, {}}
@@ -123,6 +125,9 @@ std::string ReportJson(const TReport& report, TJsonLayout layout) {
     json.Add("toolVersion", TJson::String(kBrennowVersion));
     json.Add("collectedAt", TJson::Text(CollectedAtField(report)));
     json.Add("source", TJson::Text(SourceField(report)));
+    if (report.partitionOffset) {
+        json.Add("partitionOffset", TJson::Count(*report.partitionOffset));
+    }
     json.Add("status", TJson::Number(report.status));
     json.Add("facts", std::move(facts));
     json.Add("fields", std::move(fields));

@@ -56,10 +56,10 @@ std::optional<THiveValue> ValueIn(const THiveFile& hive, std::u16string_view key
 
 // Reads that would take another hive for this one give a wrong answer with no error: a hive that lacks
 // the key every installation's hive of its kind has is refused.
-THiveFile OpenHiveOfKind(const std::string& path, std::u16string_view requiredKey, const char* refusal) {
-    THiveFile hive(path);
+THiveFile OpenHiveOfKind(const THiveLocation& location, std::u16string_view requiredKey, const char* refusal) {
+    THiveFile hive(location);
     if (!hive.FindKey(requiredKey)) {
-        throw EHiveError(path + ": " + refusal);
+        throw EHiveError(location.name + ": " + refusal);
     }
     return hive;
 }
@@ -78,7 +78,8 @@ std::string Warning(const THiveFile& hive) {
 
 }  // namespace
 
-THiveFactSource::THiveFactSource(const std::string& softwareHive, const std::string& systemHive, TSystemHive systemKind)
+THiveFactSource::THiveFactSource(const THiveLocation& softwareHive, const THiveLocation& systemHive,
+                                 TSystemHive systemKind)
     : software_(OpenHiveOfKind(softwareHive, *PathInSoftwareHive(kLocalMachine, kCurrentVersionKey),
                                "not a SOFTWARE hive (it has no Microsoft\\Windows NT\\CurrentVersion key)")) {
     OpenSystem(systemHive);
@@ -87,7 +88,7 @@ THiveFactSource::THiveFactSource(const std::string& softwareHive, const std::str
     }
 }
 
-void THiveFactSource::OpenSystem(const std::string& systemHive) {
+void THiveFactSource::OpenSystem(const THiveLocation& systemHive) {
     if (systemHive.empty()) {
         systemProblem_ = "no SYSTEM hive beside " + software_.Path();
         return;
@@ -97,19 +98,20 @@ void THiveFactSource::OpenSystem(const std::string& systemHive) {
         // Select\Current names the control set the installation boots with: ControlSet001, ControlSet002, ...
         const auto current = ValueIn(*system_, u"Select", u"Current", kRegistryIntegerSize);
         if (!current) {
-            systemProblem_ = systemHive + ": its Select key has no Current value";
+            systemProblem_ = systemHive.name + ": its Select key has no Current value";
             return;
         }
         const std::int32_t number = RegistryIntegerFrom(u"Current", current->Stored());
         const std::u16string name = ControlSetName(number);
         controlSet_ = system_->FindKey(name);
         if (!controlSet_) {
-            systemProblem_ = systemHive + ": Select\\Current names " + Utf8FromUtf16(name) + ", which it does not hold";
+            systemProblem_ =
+                systemHive.name + ": Select\\Current names " + Utf8FromUtf16(name) + ", which it does not hold";
         }
     } catch (const EHiveError& error) {
         systemProblem_ = error.what();
     } catch (const ERegistryException& error) {
-        systemProblem_ = systemHive + ": Select\\Current holds bad data (" + error.what() + ")";
+        systemProblem_ = systemHive.name + ": Select\\Current holds bad data (" + error.what() + ")";
     }
     if (!systemProblem_.empty()) {
         controlSet_.reset();

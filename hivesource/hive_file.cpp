@@ -80,9 +80,9 @@ std::string KeyPlace(const std::optional<std::string>& path) {
 
 }  // namespace
 
-THiveFile::THiveFile(std::string path) : path_(std::move(path)) {
+THiveFile::THiveFile(const THiveLocation& location) : path_(location.name) {
     errno = 0;
-    hive_.reset(hivex_open(path_.c_str(), 0));
+    hive_.reset(hivex_open(location.open.c_str(), 0));
     if (!hive_) {
         const int error = errno;
         // hivex reports a file too short for a hive, or a base block whose checksum is wrong, as "invalid";
@@ -94,7 +94,7 @@ THiveFile::THiveFile(std::string path) : path_(std::move(path)) {
     }
     // hivex reads the sequence numbers but gives no call for them: they are read here from the base block
     // hivex has just accepted (bytes 4 to 11).
-    const TUniqueFile file(std::fopen(path_.c_str(), "rb"));
+    const TUniqueFile file(std::fopen(location.open.c_str(), "rb"));
     unsigned char header[12];
     if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header) {
         throw EHiveError(path_ + ": cannot read the hive's base block: " + Reason(errno));

@@ -36,6 +36,22 @@ struct THiveValue {
     TStoredValue Stored() const { return {type, data, fetched}; }
 };
 
+// Where a hive is opened from, and the name every message about it gives: the same for a hive file on a volume or
+// a copied folder; a hive read out of a disk image is opened from the memory file holding it and named by its
+// place in the image ("disk.E01#p2/Windows/System32/config/SOFTWARE").
+struct THiveLocation {
+    THiveLocation() = default;
+    THiveLocation(std::string path) : open(path), name(std::move(path)) {}
+    THiveLocation(const char* path) : THiveLocation(std::string(path)) {}
+    THiveLocation(std::string openPath, std::string shownName)
+        : open(std::move(openPath)), name(std::move(shownName)) {}
+
+    bool empty() const { return open.empty(); }
+
+    std::string open;
+    std::string name;
+};
+
 // A hive file opened read-only (hivex then never writes to it) and held open: every read comes from the
 // same state of the file. Names are matched as the registry matches them: whole (a stored name holding a NUL,
 // inside or at its end, never equals one without), ignoring case. A key or value whose name hivex cannot
@@ -44,8 +60,9 @@ struct THiveValue {
 class THiveFile {
   public:
     // Raises EHiveError naming the file when it cannot be opened as a hive.
-    explicit THiveFile(std::string path);
+    explicit THiveFile(const THiveLocation& location);
 
+    // The hive's name in messages (THiveLocation::name).
     const std::string& Path() const { return path_; }
 
     // The key at `path` (components joined by backslashes) below `from`, the root when not given; nothing

@@ -58,6 +58,16 @@ PATH is a mounted Windows volume, its Windows folder, the folder Windows/System3
 hive file (the SYSTEM hive is looked for beside it; it gives the computer name and the architecture, and
 without it, or with a damaged one, the other facts are still read, with a warning).
 
+PATH may also be a disk image, told by its content whatever its name: raw (dd), a split raw set named by
+its first segment (disk.001), E01 (its other segments are found beside it), VHD, VHDX, VMDK or QCOW2, or
+a block device (read permission is enough: no root, no mount). It is read in place, read-only. Every
+partition (MBR with its logical partitions, GPT, or a volume without a partition table) whose NTFS or FAT
+file system holds Windows/System32/config/SOFTWARE is one installation, named IMAGE#pN (N as Linux
+numbers partitions; IMAGE alone for a volume without a table); JSON gives its partitionOffset. A
+BitLocker-encrypted volume (not unlocked), a partition past the image's end, a damaged table, an image
+of no known format, one missing a segment or holding no Windows: one record with its error each, and
+the run goes on.
+
 Options:
 )help";
 
@@ -80,10 +90,13 @@ a name read: the first listed is read; a firmware that holds no product key) and
 error, one line each. When standard error is a terminal and several installations are read, it shows
 their progress, then one line such as "403 read, 2 with bad values, 1 failed".
 
+An image holding several installations is written as several installations are (--json, which writes
+one, refuses it: use --jsonl or --csv).
+
 Exit status (with several installations, the worst one met: 1, then 2, then 0):
   0  the facts were read (also when --firmware finds no MSDM table: the firmware holds no key)
   1  PATH is missing, holds no SOFTWARE hive (a user's NTUSER.DAT or a SYSTEM hive is refused), or a
-     hive cannot be read: one line on standard error, nothing on standard output in text, a record
+     hive, an image or a volume in it cannot be read: one line on standard error, nothing on standard output in text, a record
      with its error in JSON and CSV; the firmware's MSDM table (or the table file named) was asked
      for and cannot be read or is damaged (its checksum is wrong); the output cannot be written (one
      line says why)

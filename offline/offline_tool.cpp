@@ -5,13 +5,17 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "command_line.h"
 #include "firmware_key.h"
 #include "hive_fact_source.h"
 #include "hive_locations.h"
+#include "image_kind.h"
+#include "images_loader.h"
 #include "offline_options.h"
 #include "path_list.h"
 #include "record_writer.h"
@@ -19,21 +23,45 @@
 
 namespace {
 
-// The report of the installation at `path`. Failures become the report's error and status.
-TReport ReadInstallation(const std::string& path, const TOfflineOptions& options) {
+// The report of the installation whose hives are `software` and `system` (the one --system names instead, when it
+// does), named `source`. Failures become the report's error and status.
+TReport ReadHives(const std::string& source, const THiveLocation& software, const THiveLocation& system,
+                  const TOfflineOptions& options) {
     try {
-        const THivePaths hives = FindHives(path);
-        THiveFactSource source(
-            hives.software, options.systemHive.value_or(hives.system),
+        THiveFactSource hives(
+            software, options.systemHive ? THiveLocation(*options.systemHive) : system,
             options.systemHive ? THiveFactSource::TSystemHive::Named : THiveFactSource::TSystemHive::Found);
         TReport report =
-            CollectReport(source, EnglishDateLocale(), options.asWindow ? TRowTexts::Window : TRowTexts::Installation);
-        report.source = path;
+            CollectReport(hives, EnglishDateLocale(), options.asWindow ? TRowTexts::Window : TRowTexts::Installation);
+        report.source = source;
         return report;
     } catch (const EHiveError& error) {
-        return FailedReport(path, error.what());
+        return FailedReport(source, error.what());
     } catch (const std::bad_alloc&) {
-        return FailedReport(path, path + ": out of memory");
+        return FailedReport(source, source + ": out of memory");
+    }
+}
+
+// The reports of what `path` names, each given to `deliver` as soon as it is read: one for a folder or a hive file;
+// one per Windows installation (or per volume or image that cannot be read) for a disk image.
+void ReadPath(const std::string& path, const TOfflineOptions& options, const std::function<void(TReport)>& deliver) {
+    try {
+        if (!IsDiskImage(path)) {
+            const THivePaths hives = FindHives(path);
+            deliver(ReadHives(path, hives.software, hives.system, options));
+            return;
+        }
+        ReadDiskImage(path, [&](const TImageInstallation& installation) {
+            TReport report = installation.error.empty()
+                                 ? ReadHives(installation.source, installation.software, installation.system, options)
+                                 : FailedReport(installation.source, installation.error);
+            report.partitionOffset = installation.offset;
+            deliver(std::move(report));
+        });
+    } catch (const EHiveError& error) {
+        deliver(FailedReport(path, error.what()));
+    } catch (const std::bad_alloc&) {
+        deliver(FailedReport(path, path + ": out of memory"));
     }
 }
 
@@ -52,41 +80,63 @@ TReport Stamped(TReport report) {
     return report;
 }
 
-// Each installation read, reported and let go before the next.
+// Each installation read, reported and let go before the next. A single PATH's reports are held until it is read:
+// a disk image may hold several installations, and the output is then that of several.
 int ReadAll(const TOfflineOptions& options, const std::string& ownTable, std::FILE* out, TMessages& messages) {
     TPathList paths(options.paths, options.from);
-    // The progress line is cleared before a record goes to the same terminal; CSV cells are escaped for it.
+    // CSV cells are escaped for a terminal, and the progress line cleared before a record goes to it.
     const bool outIsTerminal = fileno(out) >= 0 && isatty(fileno(out)) == 1;
-    TRecordWriter writer(out, options.format, options.Several(), options.csvHeader, outIsTerminal);
+    std::optional<TRecordWriter> writer;
+    if (options.Several()) {
+        writer.emplace(out, options.format, true, options.csvHeader, outIsTerminal);
+    }
     int status = kExitOk;
-    std::size_t done = 0;
     TBatchTally tally;
-    while (const std::optional<std::string> path = paths.Next()) {
-        TReport report = Stamped(ReadInstallation(*path, options));
-        if (options.firmware) {
-            AddTableKey(report, options, ownTable);
-        }
+    const auto write = [&](const TReport& report) {
         messages.ReportLines(report);
-        // The progress line is cleared before a record goes to the same terminal.
         if (outIsTerminal) {
             messages.ClearProgress();
         }
-        writer.Write(report);
+        writer->Write(report);
         status = WorseStatus(status, report.status);
         tally.Add(report.status);
+    };
+    std::vector<TReport> held;
+    std::size_t done = 0;
+    while (const std::optional<std::string> path = paths.Next()) {
+        ReadPath(*path, options, [&](TReport read) {
+            TReport report = Stamped(std::move(read));
+            if (options.firmware) {
+                AddTableKey(report, options, ownTable);
+            }
+            if (writer) {
+                write(report);
+            } else {
+                held.push_back(std::move(report));
+            }
+        });
         ++done;
         if (options.Several()) {
             messages.Progress(done, paths.Total(), *path);
         }
     }
+    if (!writer) {
+        if (held.size() > 1 && options.format == TReportFormat::Json) {
+            throw EUsage(options.paths.front() + " holds " + std::to_string(held.size()) +
+                         " installations, and --json writes one: use --jsonl or --csv");
+        }
+        writer.emplace(out, options.format, held.size() > 1, options.csvHeader, outIsTerminal);
+        for (const TReport& report : held) {
+            write(report);
+        }
+    }
     if (done == 0 && options.firmware) {
         TReport report = Stamped({});
         AddTableKey(report, options, ownTable);
-        messages.ReportLines(report);
-        writer.Write(report);
+        write(report);
         status = report.status;
     }
-    writer.Finish();
+    writer->Finish();
     messages.ClearProgress();
     if (options.Several()) {
         messages.Summary(tally);

@@ -28,6 +28,7 @@
 #include "registry_value.h"
 #include "report_record.h"
 #include "report_text.h"
+#include "tool_run.h"
 #include "utf8_text.h"
 #include "value_formatting.h"
 
@@ -39,113 +40,6 @@ using namespace std::string_view_literals;
 // brennow-offline run as a user runs it, on installations the tests write.
 
 namespace {
-
-struct TRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string FileText(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = FileBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-// In a child: becomes the tool with `arguments`, in the C locale.
-[[noreturn]] void ExecTool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {BRENNOW_OFFLINE_EXE};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argvPointers;
-    for (std::string& a : argv) {
-        argvPointers.push_back(a.data());
-    }
-    argvPointers.push_back(nullptr);
-    char locale[] = "LC_ALL=C";
-    char* envPointers[] = {locale, nullptr};
-    execve(BRENNOW_OFFLINE_EXE, argvPointers.data(), envPointers);
-    _exit(126);
-}
-
-int ExitStatus(pid_t child) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Runs the tool with `input` on its standard input; with `addressSpace`, under that limit of memory; with
-// `outPath`, writing its standard output there (such as /dev/full) instead of to a file of the test's.
-TRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {}, rlim_t addressSpace = 0,
-             const std::string& outPath = {}) {
-    const TTempFolder folder;
-    const std::string in = folder / "in";
-    const std::string out = outPath.empty() ? folder / "out" : outPath;
-    const std::string err = folder / "err";
-    WriteFileBytes(in, {input.begin(), input.end()});
-
-    TRun run;
-    const pid_t child = fork();
-    if (child == 0) {
-        const int files[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                              open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
-        for (int fd = 0; fd < 3; ++fd) {
-            dup2(files[fd], fd);
-        }
-        if (addressSpace != 0) {
-            const rlimit limit = {addressSpace, addressSpace};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        ExecTool(arguments);
-    }
-    if (child < 0) {
-        ADD_FAILURE() << "cannot start " << BRENNOW_OFFLINE_EXE;
-        return run;
-    }
-    run.status = ExitStatus(child);
-    run.out = outPath.empty() ? FileText(out) : "";
-    run.err = FileText(err);
-    return run;
-}
-
-// Runs the tool with `onTerminal` (standard output or standard error) on a pseudo-terminal in raw mode, so its
-// bytes arrive as written, and the other stream in a file.
-TRun RunToolOnTerminal(const std::vector<std::string>& arguments, int onTerminal) {
-    const TTempFolder folder;
-    const std::string other = folder / "other";
-    termios raw{};
-    cfmakeraw(&raw);
-    int terminal = -1;
-    int device = -1;
-    TRun run;
-    if (openpty(&terminal, &device, nullptr, &raw, nullptr) != 0) {
-        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-        return run;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        const int file = open(other.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
-        dup2(device, onTerminal);
-        dup2(file, onTerminal == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO);
-        close(terminal);
-        ExecTool(arguments);
-    }
-    close(device);
-    std::string shown;
-    char buffer[4096];
-    // Once the tool has ended, reading the terminal gives what is left, then EIO.
-    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);) {
-        shown.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-    }
-    close(terminal);
-    if (child < 0) {
-        ADD_FAILURE() << "cannot start " << BRENNOW_OFFLINE_EXE;
-        return run;
-    }
-    run.status = ExitStatus(child);
-    (onTerminal == STDOUT_FILENO ? run.out : run.err) = shown;
-    (onTerminal == STDOUT_FILENO ? run.err : run.out) = FileText(other);
-    return run;
-}
 
 std::string StreamText(std::FILE* stream) {
     std::string text;
@@ -1290,12 +1184,15 @@ TEST(OfflineToolTest, RunningOutOfMemoryIsOneLineNeverACrash) {
         WriteInstallation(folder.Path(), WithCurrentVersionValue(Windows10Installation(), "ProductName", kRegSz,
                                                                  StringData(std::u16string(400 * 1024, u'x'))));
     bool someFailed = false;
-    for (rlim_t megabytes = 5; megabytes <= 24; ++megabytes) {
+    // Twenty limits a megabyte apart from the first the loader itself can start the tool in.
+    std::size_t ran = 0;
+    for (rlim_t megabytes = 5; megabytes <= 256 && ran < 20; ++megabytes) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         const TRun run = RunTool({"--jsonl", folder.Path(), hives.software}, {}, megabytes << 20);
         if (run.status == 127) {
             continue;  // the loader itself found too little room: the tool never ran
         }
+        ++ran;
         ASSERT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << run.status << " " << run.err;
         someFailed = someFailed || run.status != 0;
         EXPECT_EQ(run.err.empty(), run.status == 0) << run.err;
