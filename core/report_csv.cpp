@@ -89,6 +89,10 @@ std::string ReportCsvHeader() {
     return CsvLine(fields);
 }
 
+std::string ReportCsvStart(TCsvCells cells) {
+    return (cells == TCsvCells::Exact ? "\xEF\xBB\xBF" : "") + ReportCsvHeader();
+}
+
 std::string ReportCsvRow(const TReport& report, TCsvCells cells) {
     const std::vector<TNamedField> named = NamedFields(report);
     const auto cell = [cells](const TNamedField& field) {

@@ -15,6 +15,7 @@ std::string ReportCsvHeader();
 enum class TCsvCells { Exact, TerminalSafe };
 std::string ReportCsvRow(const TReport& report, TCsvCells cells = TCsvCells::Exact);
 
-// UTF-8's byte order mark, which a CSV file starts with before its header: Excel, and Windows PowerShell 5.1's
-// Import-Csv, read UTF-8 without it in the ANSI code page.
-inline constexpr char kCsvByteOrderMark[] = "\xEF\xBB\xBF";
+// What a CSV starts with: UTF-8's byte order mark, then the header line (Exact: a file or a pipe; Excel, and Windows
+// PowerShell 5.1's Import-Csv, read UTF-8 without the mark in the ANSI code page); the header alone on a terminal
+// (TerminalSafe), which would show the mark as a stray character.
+std::string ReportCsvStart(TCsvCells cells);

@@ -20,7 +20,7 @@ std::string ReportRecord(const TReport& report, TReportFormat format, bool csvHe
         case TReportFormat::JsonLines:
             return ReportJson(report, TJsonLayout::OneLine);
         case TReportFormat::Csv:
-            return (csvHeader ? ReportCsvHeader() : std::string()) + ReportCsvRow(report, cells);
+            return (csvHeader ? ReportCsvStart(cells) : std::string()) + ReportCsvRow(report, cells);
         case TReportFormat::Text:
             break;
     }

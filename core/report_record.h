@@ -16,9 +16,9 @@ enum class TReportFormat { Text, Json, JsonLines, Csv };
 // when none is.
 TReportFormat ChosenFormat(const TCommandLine& line, int json, int jsonLines, int csv);
 
-// The report as one record: text lines, an indented JSON object, one JSON line, or a CSV row after the header
-// line when `csvHeader`, its cells as `cells` asks (escaped for a terminal, or exact). Ends with a newline (CR LF in
-// CSV).
+// The report as one record: text lines, an indented JSON object, one JSON line, or a CSV row, after the CSV's start
+// (ReportCsvStart: the byte order mark outside a terminal, and the header line) when `csvHeader`, its cells as
+// `cells` asks (escaped for a terminal, or exact). Ends with a newline (CR LF in CSV).
 std::string ReportRecord(const TReport& report, TReportFormat format, bool csvHeader, TCsvCells cells);
 
 // The report's lines for standard error: each warning ("warning: ..."), each bad value once (after the file that

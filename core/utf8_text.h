@@ -22,10 +22,13 @@ void AppendHexDigits(std::string& out, unsigned value, int digits);
 // the ASCII names this program looks for (registry keys and values, files on a Windows volume, architecture
 // names), in UTF-8 or UTF-16 alike; a name outside ASCII never matches one of them.
 template <typename TChar>
+constexpr TChar AsciiUpper(TChar c) {
+    return c >= TChar('a') && c <= TChar('z') ? TChar(c - 'a' + 'A') : c;
+}
+template <typename TChar>
 bool EqualIgnoringAsciiCase(std::basic_string_view<TChar> a, std::basic_string_view<TChar> b) {
-    const auto upper = [](TChar c) { return c >= TChar('a') && c <= TChar('z') ? TChar(c - 'a' + 'A') : c; };
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&upper](TChar x, TChar y) { return upper(x) == upper(y); });
+                      [](TChar x, TChar y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return EqualIgnoringAsciiCase<char>(a, b);

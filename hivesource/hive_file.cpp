@@ -36,25 +36,29 @@ struct TNaming {
 constexpr TNaming kKeyNaming = {"key", hivex_node_name, hivex_node_name_len};
 constexpr TNaming kValueNaming = {"value", hivex_value_key, hivex_value_key_len};
 
+// The item's whole name; nothing when hivex cannot convert it, or when it holds a NUL (the text hivex gives is
+// then shorter than the stored name).
+std::optional<std::string> WholeName(hive_h* hive, std::size_t item, const TNaming& naming) {
+    const THivexResult<char> name(naming.name(hive, item));
+    if (!name) {
+        return std::nullopt;
+    }
+    std::string whole(name.get());
+    if (naming.length(hive, item) != whole.size()) {
+        return std::nullopt;
+    }
+    return whole;
+}
+
 // The first of `items` (a list ending in 0) whose whole name is `name`, ignoring case; 0 when none. A name
 // hivex cannot convert matches nothing. hivex's own lookups stop at such a name and compare only up to a NUL,
 // so the items are walked here.
-struct TMatch {
-    std::size_t first = 0;
-    bool twice = false;  // a later item's name matches too
-};
-
-TMatch Match(hive_h* hive, const std::size_t* items, std::string_view name, const TNaming& naming) {
-    TMatch match;
+THiveNameMatch Match(hive_h* hive, const std::size_t* items, std::string_view name, const TNaming& naming) {
+    THiveNameMatch match;
     for (const std::size_t* item = items; *item != 0 && !match.twice; ++item) {
-        const THivexResult<char> itemName(naming.name(hive, *item));
-        if (!itemName || !EqualIgnoringAsciiCase(itemName.get(), name) || naming.length(hive, *item) != name.size()) {
-            continue;
-        }
-        if (match.first == 0) {
-            match.first = *item;
-        } else {
-            match.twice = true;
+        if (const std::optional<std::string> itemName = WholeName(hive, *item, naming);
+            itemName && EqualIgnoringAsciiCase(*itemName, name)) {
+            match.Add(*item);
         }
     }
     return match;
@@ -65,7 +69,7 @@ TMatch Match(hive_h* hive, const std::size_t* items, std::string_view name, cons
 std::string FoldedName(std::string_view name) {
     std::string folded(name);
     for (char& c : folded) {
-        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        c = AsciiUpper(c);
     }
     return folded;
 }
@@ -110,7 +114,7 @@ std::optional<hive_node_h> THiveFile::Child(hive_node_h parent, const std::optio
     if (!children) {
         throw EHiveError(path_ + ": cannot read the key list holding \"" + name + "\": " + Reason(errno));
     }
-    const TMatch match = Match(hive_.get(), children.get(), name, kKeyNaming);
+    const THiveNameMatch match = Match(hive_.get(), children.get(), name, kKeyNaming);
     if (match.twice) {
         WarnTwoNamed(kKeyNaming.kind, name, KeyPlace(parentPath));
     }
@@ -171,19 +175,8 @@ const THiveFile::TValueIndex& THiveFile::ValuesOf(hive_node_h key, const std::st
     }
     TValueIndex index;
     for (const hive_value_h* value = values.get(); *value != 0; ++value) {
-        const THivexResult<char> name(kValueNaming.name(hive_.get(), *value));
-        if (!name) {
-            continue;
-        }
-        const std::string_view whole(name.get());
-        if (kValueNaming.length(hive_.get(), *value) != whole.size()) {
-            continue;
-        }
-        TValueEntry& entry = index[FoldedName(whole)];
-        if (entry.first == 0) {
-            entry.first = *value;
-        } else {
-            entry.twice = true;
+        if (const std::optional<std::string> name = WholeName(hive_.get(), *value, kValueNaming)) {
+            index[FoldedName(*name)].Add(*value);
         }
     }
     return valueIndexes_.emplace(key, std::move(index)).first->second;

@@ -27,6 +27,20 @@ using THive = std::unique_ptr<hive_h, THiveCloser>;
 // A value with its stored type and its data. The data is fetched only when the caller's bound allows its
 // size; otherwise, or when the data cannot be read, the value comes back not fetched, as a registry fetch
 // into a buffer too small or over a damaged cell fails.
+// The items (keys or values) of one name among their siblings: the first, and whether a later one has the name too.
+struct THiveNameMatch {
+    std::size_t first = 0;
+    bool twice = false;
+
+    void Add(std::size_t item) {
+        if (first == 0) {
+            first = item;
+        } else {
+            twice = true;
+        }
+    }
+};
+
 struct THiveValue {
     std::uint32_t type = kRegNone;
     std::size_t size = 0;
@@ -89,11 +103,7 @@ class THiveFile {
     std::optional<std::string> KeyPath(hive_node_h key) const;
     // A key's values by name, ASCII letters folded, read once per key: the first value of each name and
     // whether another holds it too. Names holding a NUL, or that hivex cannot convert, are left out.
-    struct TValueEntry {
-        hive_value_h first = 0;
-        bool twice = false;
-    };
-    using TValueIndex = std::map<std::string, TValueEntry, std::less<>>;
+    using TValueIndex = std::map<std::string, THiveNameMatch, std::less<>>;
     const TValueIndex& ValuesOf(hive_node_h key, const std::string& soughtName) const;
     void WarnTwoNamed(const char* kind, const std::string& name, const std::string& place) const;
 

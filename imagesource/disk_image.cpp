@@ -11,11 +11,23 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "image_error.h"
 #include "image_kind.h"
 
 namespace {
+
+// A library's error text as one line: line ends as spaces, none at the end.
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        c = c == '\n' || c == '\r' ? ' ' : c;
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
 
 // libqcow's error as one line, freed.
 std::string TakeQcowError(libqcow_error_t*& error) {
@@ -24,11 +36,7 @@ std::string TakeQcowError(libqcow_error_t*& error) {
         text[0] = '\0';
     }
     libqcow_error_free(&error);
-    std::string line(text.data());
-    for (char& c : line) {
-        c = c == '\n' || c == '\r' ? ' ' : c;
-    }
-    return line;
+    return OneLine(text.data());
 }
 
 // A QCOW file as the Sleuth Kit's external image: TSK hands the callbacks back this object's first member.
@@ -119,13 +127,7 @@ constexpr TImageFormat kImageFormats[] = {
 std::string TakeTskError() {
     std::string line = tsk_error_get() != nullptr ? tsk_error_get() : "";
     tsk_error_reset();
-    for (char& c : line) {
-        c = c == '\n' || c == '\r' ? ' ' : c;
-    }
-    while (!line.empty() && line.back() == ' ') {
-        line.pop_back();
-    }
-    return line;
+    return OneLine(std::move(line));
 }
 
 std::string WithTskReason(std::string message) {

@@ -96,10 +96,10 @@ one, refuses it: use --jsonl or --csv).
 Exit status (with several installations, the worst one met: 1, then 2, then 0):
   0  the facts were read (also when --firmware finds no MSDM table: the firmware holds no key)
   1  PATH is missing, holds no SOFTWARE hive (a user's NTUSER.DAT or a SYSTEM hive is refused), or a
-     hive, an image or a volume in it cannot be read: one line on standard error, nothing on standard output in text, a record
-     with its error in JSON and CSV; the firmware's MSDM table (or the table file named) was asked
-     for and cannot be read or is damaged (its checksum is wrong); the output cannot be written (one
-     line says why)
+     hive, an image or a volume in it cannot be read: one line on standard error, nothing on standard
+     output in text, a record with its error in JSON and CSV; the firmware's MSDM table (or the table
+     file named) was asked for and cannot be read or is damaged (its checksum is wrong); the output
+     cannot be written (one line says why)
   2  a value holds bad data: its message goes to standard error and its fact is left out (null in JSON
      and CSV); every other fact is read (with --as-window, the reading stops there, as the window's does)
   3  the command line is wrong

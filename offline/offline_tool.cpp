@@ -134,7 +134,6 @@ int ReadAll(const TOfflineOptions& options, const std::string& ownTable, std::FI
         TReport report = Stamped({});
         AddTableKey(report, options, ownTable);
         write(report);
-        status = report.status;
     }
     writer->Finish();
     messages.ClearProgress();

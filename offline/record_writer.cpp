@@ -1,12 +1,11 @@
 #include "record_writer.h"
 
-#include "report_csv.h"
-
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "report_csv.h"
 #include "report_text.h"
 
 namespace {
@@ -16,25 +15,21 @@ constexpr char kProgram[] = "brennow-offline";
 }  // namespace
 
 TRecordWriter::TRecordWriter(std::FILE* out, TReportFormat format, bool several, bool csvHeader, bool outIsTerminal)
-    : out_(out), format_(format), several_(several), csvHeader_(csvHeader), outIsTerminal_(outIsTerminal) {}
-
-std::string TRecordWriter::Header() const {
-    if (format_ != TReportFormat::Csv || !csvHeader_ || written_) {
-        return {};
-    }
-    return (outIsTerminal_ ? "" : kCsvByteOrderMark) + ReportCsvHeader();
-}
+    : out_(out),
+      format_(format),
+      several_(several),
+      csvHeader_(csvHeader),
+      csvCells_(outIsTerminal ? TCsvCells::TerminalSafe : TCsvCells::Exact) {}
 
 void TRecordWriter::Finish() {
-    if (const std::string header = Header(); !header.empty()) {
+    if (format_ == TReportFormat::Csv && csvHeader_ && !written_) {
         written_ = true;
-        WriteRecord(header);
+        WriteRecord(ReportCsvStart(csvCells_));
     }
 }
 
 void TRecordWriter::Write(const TReport& report) {
-    std::string text =
-        Header() + ReportRecord(report, format_, false, outIsTerminal_ ? TCsvCells::TerminalSafe : TCsvCells::Exact);
+    std::string text = ReportRecord(report, format_, csvHeader_ && !written_, csvCells_);
     if (format_ == TReportFormat::Text && several_ && report.status != kExitFailure) {
         text = "Source: " + TerminalSafe(std::string_view(report.source)) + "\n" + text + "\n";
     }

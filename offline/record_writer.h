@@ -26,14 +26,13 @@ class TRecordWriter {
     void Finish();
 
   private:
-    std::string Header() const;
     void WriteRecord(const std::string& text);
 
     std::FILE* out_;
     TReportFormat format_;
     bool several_;
     bool csvHeader_;
-    bool outIsTerminal_;
+    TCsvCells csvCells_;
     bool written_ = false;
 };
 

@@ -71,8 +71,8 @@ machine form (the date in UTC, memory in bytes).
 
 constexpr char kHelpEnd[] = R"help(
 Text is one "Caption: value" line per fact in the window's order; characters that could control a
-terminal or disguise a text are shown as escapes (\x1b, \u202e), a backslash as \\. On a console any name shows as it is; redirected or written to a
-file, text is UTF-8 with CR LF line ends. Warnings and errors go to standard error, one line each.
+terminal or disguise a text are shown as escapes (\x1b, \u202e), a backslash as \\. On a console any
+name shows as it is; redirected or written to a file, text is UTF-8 with CR LF line ends. Warnings and errors go to standard error, one line each.
 
 Exit status:
   0  the report was written (with --firmware also when the firmware holds no key)

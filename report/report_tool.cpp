@@ -5,7 +5,6 @@
 #include "command_line.h"
 #include "firmware_table.h"
 #include "output_file.h"
-#include "report_csv.h"
 #include "report_record.h"
 #include "standard_streams.h"
 
@@ -47,10 +46,6 @@ TReport MakeReport(const TReportOptions& options, TReportMachine& machine) {
 std::string FormatReport(const TReport& report, const TReportOptions& options, bool console) {
     const std::string record =
         ReportRecord(report, options.format, options.csvHeader, console ? TCsvCells::TerminalSafe : TCsvCells::Exact);
-    if (options.format == TReportFormat::Csv) {
-        // Excel takes a CSV file for UTF-8 only with the mark; a console shows it as a stray character.
-        return options.csvHeader && !console ? kCsvByteOrderMark + record : record;
-    }
     return options.format == TReportFormat::Text && !console ? WithCrLf(record) : record;
 }
 
