@@ -17,6 +17,9 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING)
     add_test(NAME wine_session_stop COMMAND ${BRENNOW_WINE_SESSION_SCRIPT} stop ${BRENNOW_WINE_SESSION})
     set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 120)
     set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session)
+    # The tests run side by side, but those that share what one world's programs share take it in turn
+    # (RESOURCE_LOCK wine_session_machine, or wow64_world_machine): its registry, which they change or read
+    # twice and compare; its screen and focus; the DLL overrides its programs load by.
 endif()
 
 # The shipped 32-bit program, run as on 64-bit Windows: wine64 and wine32 in a Debian tree, the 32-bit side
@@ -48,18 +51,18 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING AND BRENNOW_WOW64_WORLD AND BRENNOW
     set_tests_properties(wow64_world_stop PROPERTIES FIXTURES_CLEANUP wow64_world)
 
     # The worlds' own scripts: what a world's program can reach, kills at each step of a start, folders and
-    # trees they did not make, two at once. The run's two worlds are one of each pair; it runs after the
-    # end-to-end cases, so that its worlds do not compete with theirs.
+    # trees they did not make, two at once; a test per file, side by side. The run's two worlds are one of
+    # each pair.
     find_program(BRENNOW_BATS bats)
     if(BRENNOW_BATS)
-        add_test(NAME world_scripts_tests COMMAND ${BRENNOW_BATS} ${PROJECT_SOURCE_DIR}/scripts/tests/worlds.bats)
         set(worlds "BRENNOW_TEST_WINE_SESSION=${BRENNOW_WINE_SESSION}"
                    "BRENNOW_TEST_WOW64_WORLD=${BRENNOW_WOW64_WORLD_DIR}")
-        set(endToEnd shell_end_to_end_tests report_end_to_end_tests shell_end_to_end_tests_wow64
-                     report_end_to_end_tests_wow64)
-        set_tests_properties(
-            world_scripts_tests PROPERTIES FIXTURES_REQUIRED "wine_session;wow64_world" DEPENDS "${endToEnd}"
-                                           TIMEOUT 1500 LABELS wine ENVIRONMENT "${worlds}")
+        foreach(part reach kills lifetime)
+            add_test(NAME world_scripts_${part}
+                     COMMAND ${BRENNOW_BATS} ${PROJECT_SOURCE_DIR}/scripts/tests/worlds_${part}.bats)
+            set_tests_properties(world_scripts_${part} PROPERTIES FIXTURES_REQUIRED "wine_session;wow64_world"
+                                                                  TIMEOUT 1500 LABELS wine ENVIRONMENT "${worlds}")
+        endforeach()
     endif()
 endif()
 
