@@ -137,8 +137,9 @@ world_process() {
 # Processes in the namespace NS (a /proc/PID/ns link's target) of kind KIND (pid, user).
 processes_in() {
     local kind=$1 ns=$2
-    # (One find for every process: a readlink each would take a good part of a second per look.)
-    find /proc/[0-9]*/ns -maxdepth 1 -name "$kind" -printf '%h %l\n' 2>/dev/null |
+    # (One find for every process: a readlink each would take a good part of a second per look. The links
+    # themselves, as readlink would: another user's process may keep its ns folder from being listed.)
+    find /proc/[0-9]*/ns/"$kind" -maxdepth 0 -printf '%h %l\n' 2>/dev/null |
         awk -v ns="$ns" '$2 == ns { split($1, path, "/"); print path[3] }'
     return 0
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bats
 # A kill at any step of a world's start leaves nothing behind.
-# shellcheck disable=SC2030,SC2031
+# shellcheck disable=SC2030,SC2031,SC2154 # (the helpers, loaded, set the work folders)
 load world_helpers
 
 # Starts a world of SCRIPT in DIR under an owner of its own, its keeper stopping itself at POINT when POINT is

@@ -1,7 +1,7 @@
 #!/usr/bin/env bats
 # A world ends with what started it and with nothing else: "once" killed, a PID reused, two starts in one
 # folder, two worlds side by side.
-# shellcheck disable=SC2030,SC2031
+# shellcheck disable=SC2030,SC2031,SC2154 # (the helpers, loaded, set the work folders)
 load world_helpers
 
 # What a world could leave in /tmp or the build folder, but the work folders of the other world tests, which

@@ -1,7 +1,7 @@
 #!/usr/bin/env bats
 # What runs in a world reaches nothing of the machine's, the world's services work, and the scripts use
 # nothing they did not make.
-# shellcheck disable=SC2030,SC2031
+# shellcheck disable=SC2030,SC2031,SC2154 # (the helpers, loaded, set the work folders)
 load world_helpers
 
 # A program in the world in DIR tries what world-witness tries, from a terminal of its own that is its
@@ -58,8 +58,14 @@ contained() {
 # stays locked: RpcSs never starts, and every program that uses COM waits for it until it times out.)
 services_start() {
     local script=$1 dir=$2
+    local _
     run "$script" exec "$dir" sc start RpcSs
-    run "$script" exec "$dir" sc query RpcSs
+    # (A start returns once the service's process runs, before the service says it is running.)
+    for _ in $(seq 100); do
+        run "$script" exec "$dir" sc query RpcSs
+        [[ $output != *RUNNING* ]] || break
+        sleep 0.1
+    done
     [[ $output == *RUNNING* ]] || { printf '%s\n' "$output"; false; }
     # (The WOW64 world's system has no pgrep.)
     run "$script" run "$dir" sh -c 'cat /proc/[0-9]*/comm'
