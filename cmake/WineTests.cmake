@@ -59,7 +59,7 @@ if(BRENNOW_CAN_RUN_WINDOWS AND BUILD_TESTING AND BRENNOW_WOW64_WORLD AND BRENNOW
                    "BRENNOW_TEST_WOW64_WORLD=${BRENNOW_WOW64_WORLD_DIR}")
         foreach(part reach kills lifetime)
             add_test(NAME world_scripts_${part}
-                     COMMAND ${BRENNOW_BATS} ${PROJECT_SOURCE_DIR}/scripts/tests/worlds_${part}.bats)
+                     COMMAND ${BRENNOW_BATS} --timing ${PROJECT_SOURCE_DIR}/scripts/tests/worlds_${part}.bats)
             set_tests_properties(world_scripts_${part} PROPERTIES FIXTURES_REQUIRED "wine_session;wow64_world"
                                                                   TIMEOUT 1500 LABELS wine ENVIRONMENT "${worlds}")
         endforeach()
