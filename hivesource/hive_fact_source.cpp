@@ -15,6 +15,20 @@ constexpr std::u16string_view kSoftwareRoot = u"SOFTWARE";
 // The rows only a running machine can fill; offline they have no value at all.
 constexpr std::array<TFactRow, 2> kRunningMachineRows = {TFactRow::TotalPhysicalMemory, TFactRow::BootMode};
 
+// What the current control set gives, and how the warning names it when the hive's problem costs it.
+struct TControlSetFact {
+    std::u16string_view keyPath;
+    std::u16string_view valueName;
+    std::string_view lost;
+    bool plural;
+};
+constexpr std::array<TControlSetFact, 2> kControlSetFacts = {{
+    {u"Control\\ComputerName\\ComputerName", u"ComputerName", "the computer name", false},
+    {u"Control\\Session Manager\\Environment", u"PROCESSOR_ARCHITECTURE", "the system type and the architecture", true},
+}};
+constexpr std::size_t kComputerNameFact = 0;
+constexpr std::size_t kArchitectureFact = 1;
+
 // Runs a read of `hive` whose errors are about what it holds: a bad value, or a structure that cannot be
 // followed to it. Both become the registry's error, naming the hive.
 template <typename TRead>
@@ -191,37 +205,43 @@ std::u16string THiveFactSource::GetPcName() {
 }
 
 std::optional<std::u16string> THiveFactSource::ComputerName() {
-    return ReadCurrentControlSetString(u"Control\\ComputerName\\ComputerName", u"ComputerName");
+    return ControlSetFact(kComputerNameFact);
 }
 
 std::optional<std::u16string> THiveFactSource::ProcessorArchitecture() {
-    return ReadCurrentControlSetString(u"Control\\Session Manager\\Environment", u"PROCESSOR_ARCHITECTURE");
+    return ControlSetFact(kArchitectureFact);
 }
 
 std::span<const TFactRow> THiveFactSource::RowsWithoutValue() const {
     return kRunningMachineRows;
 }
 
-std::optional<std::u16string> THiveFactSource::ReadCurrentControlSetString(std::u16string_view keyPath,
-                                                                           std::u16string_view valueName) {
+std::optional<std::u16string> THiveFactSource::ControlSetFact(std::size_t fact) {
+    if (const auto read = controlSetFacts_.find(fact); read != controlSetFacts_.end()) {
+        return read->second;
+    }
     if (!controlSet_) {
         return std::nullopt;
     }
+    const TControlSetFact& wanted = kControlSetFacts[fact];
     std::optional<THiveValue> value;
     try {
-        const auto key = system_->FindKey(keyPath, controlSet_);
-        value = key ? system_->ReadValue(*key, valueName) : std::nullopt;
+        const auto key = system_->FindKey(wanted.keyPath, controlSet_);
+        value = key ? system_->ReadValue(*key, wanted.valueName) : std::nullopt;
     } catch (const EHiveError& error) {
         // A control set whose keys cannot be followed is a damaged SYSTEM hive, not a bad value.
         systemProblem_ = error.what();
         controlSet_.reset();
         return std::nullopt;
     }
-    if (!value) {
-        return std::nullopt;
+    std::optional<std::u16string> text;
+    if (value) {
+        text = value->size == 0
+                   ? std::u16string{}
+                   : InHive(*system_, [&] { return RegistryStringFrom(wanted.valueName, value->Stored()); });
     }
-    return value->size == 0 ? std::u16string{}
-                            : InHive(*system_, [&] { return RegistryStringFrom(valueName, value->Stored()); });
+    controlSetFacts_.emplace(fact, text);
+    return text;
 }
 
 std::vector<std::string> THiveFactSource::Warnings() const {
@@ -235,7 +255,18 @@ std::vector<std::string> THiveFactSource::Warnings() const {
         }
     }
     if (!systemProblem_.empty()) {
-        warnings.push_back(systemProblem_ + ": the computer name, the system type and the architecture are not known");
+        // Only what was not read before the problem was found.
+        std::string lost;
+        bool plural = false;
+        for (std::size_t fact = 0; fact < kControlSetFacts.size(); ++fact) {
+            if (!controlSetFacts_.contains(fact)) {
+                plural = plural || !lost.empty() || kControlSetFacts[fact].plural;
+                lost += (lost.empty() ? "" : ", ") + std::string(kControlSetFacts[fact].lost);
+            }
+        }
+        if (!lost.empty()) {
+            warnings.push_back(systemProblem_ + ": " + lost + (plural ? " are not known" : " is not known"));
+        }
     }
     return warnings;
 }
