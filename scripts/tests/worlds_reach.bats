@@ -32,26 +32,42 @@ contained() {
     [[ $output == *"signal host process: reached"* ]]
 }
 
-# BRENNOW_TEST_WINE_SESSION and BRENNOW_TEST_WOW64_WORLD name worlds already up (CTest's), saving a start.
-@test "a program in a wine session reaches nothing of the machine's" {
-    local dir=${BRENNOW_TEST_WINE_SESSION:-$work/session}
-    [[ -n ${BRENNOW_TEST_WINE_SESSION:-} ]] || "$scripts/wine-session" start "$dir" 3>&-
-    contained "$scripts/wine-session" "$dir"
-    [[ -n ${BRENNOW_TEST_WINE_SESSION:-} ]] || "$scripts/wine-session" stop "$dir"
+# Runs CHECK SCRIPT DIR in a world of NAME (wine-session, wow64-world): the run's own when
+# BRENNOW_TEST_WINE_SESSION or BRENNOW_TEST_WOW64_WORLD names it (CTest's, already up, saving a start), else
+# one started here and stopped after.
+in_world() {
+    local name=$1 check=$2 running
+    case $name in
+    wine-session) running=${BRENNOW_TEST_WINE_SESSION:-} ;;
+    wow64-world)
+        needs_tree
+        running=${BRENNOW_TEST_WOW64_WORLD:-}
+        ;;
+    esac
+    local script=$scripts/$name dir=${running:-$work/$name}
+    [[ -n $running ]] || "$script" start "$dir" 3>&-
+    "$check" "$script" "$dir"
+    [[ -n $running ]] || "$script" stop "$dir"
 }
 
-@test "a program in a WOW64 world reaches nothing of the machine's, nor changes its tree" {
-    needs_tree
-    local dir=${BRENNOW_TEST_WOW64_WORLD:-$work/wow64}
-    [[ -n ${BRENNOW_TEST_WOW64_WORLD:-} ]] || "$scripts/wow64-world" start "$dir" 3>&-
-    contained "$scripts/wow64-world" "$dir"
-    run "$scripts/wow64-world" exec "$dir" cmd /c 'echo x > Z:\usr\bin\brennow-planted'
+# contained, and the tree the WOW64 world in DIR runs on stays as it is.
+contained_over_the_tree() {
+    local script=$1 dir=$2
+    contained "$script" "$dir"
+    run "$script" exec "$dir" cmd /c 'echo x > Z:\usr\bin\brennow-planted'
     [ ! -e "$tree_folder/root/usr/bin/brennow-planted" ]
-    run "$scripts/wow64-world" run "$dir" sh -c 'echo x >/etc/brennow-planted'
+    run "$script" run "$dir" sh -c 'echo x >/etc/brennow-planted'
     [ "$status" -ne 0 ]
     [ ! -e "$tree_folder/root/etc/brennow-planted" ]
     [[ -z $(host_binfmt_entries) ]]
-    [[ -n ${BRENNOW_TEST_WOW64_WORLD:-} ]] || "$scripts/wow64-world" stop "$dir"
+}
+
+@test "a program in a wine session reaches nothing of the machine's" {
+    in_world wine-session contained
+}
+
+@test "a program in a WOW64 world reaches nothing of the machine's, nor changes its tree" {
+    in_world wow64-world contained_over_the_tree
 }
 
 # A new prefix has one service manager, which starts a service when asked. (With two, the service database
@@ -73,18 +89,11 @@ services_start() {
 }
 
 @test "a wine session's services start when asked" {
-    local dir=${BRENNOW_TEST_WINE_SESSION:-$work/session}
-    [[ -n ${BRENNOW_TEST_WINE_SESSION:-} ]] || "$scripts/wine-session" start "$dir" 3>&-
-    services_start "$scripts/wine-session" "$dir"
-    [[ -n ${BRENNOW_TEST_WINE_SESSION:-} ]] || "$scripts/wine-session" stop "$dir"
+    in_world wine-session services_start
 }
 
 @test "a WOW64 world's services start when asked" {
-    needs_tree
-    local dir=${BRENNOW_TEST_WOW64_WORLD:-$work/wow64}
-    [[ -n ${BRENNOW_TEST_WOW64_WORLD:-} ]] || "$scripts/wow64-world" start "$dir" 3>&-
-    services_start "$scripts/wow64-world" "$dir"
-    [[ -n ${BRENNOW_TEST_WOW64_WORLD:-} ]] || "$scripts/wow64-world" stop "$dir"
+    in_world wow64-world services_start
 }
 
 @test "a tree another user made, or under a folder others may write, is refused; one never finished is kept" {
