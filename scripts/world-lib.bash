@@ -289,9 +289,10 @@ world_start() {
     local world_command
     world_sandbox "$dir" "$@"
     local owner=$PPID status line=''
-    # The keeper's output is this pipe only, so that CTest does not wait for it; it says "ready" on it.
+    # The keeper's output is this pipe only, so that CTest does not wait for it; it says "ready" on it. Its
+    # log is added to the folder's, which a world already running there (refused below) keeps writing.
     exec {status}< <(setsid "$world_keeper" keep "$dir" "$owner" "$(world_start_time "$owner")" -- \
-        "${world_command[@]}" </dev/null 2>"$dir/start.log")
+        "${world_command[@]}" </dev/null 2>>"$dir/start.log")
     read -r -u "$status" line || true
     exec {status}<&-
     [[ $line != ready ]] || return 0

@@ -104,6 +104,7 @@ two_at_once() {
     run "$script" start "$a"
     [ "$status" -ne 0 ]
     [[ $output == *"already running"* ]]
+    grep -qF "== setting up the prefix" "$a/start.log"
     kill -KILL "$owner"
     wait_gone pid "$pidns"
     run "$script" exec "$a" cmd /c echo still a
