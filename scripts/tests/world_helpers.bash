@@ -78,8 +78,12 @@ as_world_user() {
 
 # An unrelated process of the world's user, which must survive (victim_pid).
 start_victim() {
+    local as=()
+    [[ $(id -u) -ne 0 ]] || as=(setpriv --reuid="$world_user" --regid="$world_user" --clear-groups --)
+    # A command, not a function, in the background: its PID is the sleep's own, not a subshell's (of root's,
+    # which the world's user could not signal anyway, and whose death would leave the sleep behind).
     # (Descriptor 3 is bats's own; a background process holding it keeps bats waiting.)
-    as_world_user sleep 600 </dev/null >/dev/null 2>&1 3>&- &
+    "${as[@]}" sleep 600 </dev/null >/dev/null 2>&1 3>&- &
     victim_pid=$!
     victims+=("$victim_pid")
 }
