@@ -14,7 +14,12 @@ setup() {
     work=$(mktemp -d "$project/build/world-tests.XXXXXX")
     chmod 755 "$work"
     world_user=$(id -un)
-    [[ $(id -u) -ne 0 ]] || world_user=brennow-world
+    # What runs a command as that user: nothing more for the user itself.
+    as_world=()
+    if [[ $(id -u) -eq 0 ]]; then
+        world_user=brennow-world
+        as_world=(setpriv --reuid="$world_user" --regid="$world_user" --clear-groups --)
+    fi
     victims=()
 }
 
@@ -69,21 +74,15 @@ needs_tree() {
 
 # Runs CMD as the user the worlds run as.
 as_world_user() {
-    if [[ $(id -u) -eq 0 ]]; then
-        setpriv --reuid="$world_user" --regid="$world_user" --clear-groups -- "$@"
-    else
-        "$@"
-    fi
+    "${as_world[@]}" "$@"
 }
 
 # An unrelated process of the world's user, which must survive (victim_pid).
 start_victim() {
-    local as=()
-    [[ $(id -u) -ne 0 ]] || as=(setpriv --reuid="$world_user" --regid="$world_user" --clear-groups --)
     # A command, not a function, in the background: its PID is the sleep's own, not a subshell's (of root's,
     # which the world's user could not signal anyway, and whose death would leave the sleep behind).
     # (Descriptor 3 is bats's own; a background process holding it keeps bats waiting.)
-    "${as[@]}" sleep 600 </dev/null >/dev/null 2>&1 3>&- &
+    "${as_world[@]}" sleep 600 </dev/null >/dev/null 2>&1 3>&- &
     victim_pid=$!
     victims+=("$victim_pid")
 }
